@@ -1,0 +1,81 @@
+// Everything one search owns, in one object: its register machine, the program it builds, a
+// snapshot and the program facts per instruction index, its counters and its hooks. The
+// sequential search runs on one; the parallel search gives each thread its own and copies,
+// sends and merges them whole.
+#pragma once
+
+#include <cstdint>
+
+#include "search/limits.h"
+#include "search/machine.h"
+#include "search/ot.h"
+
+// The counters one search keeps; all cumulative, never reset between passes.
+struct search_counters {
+    // Nodes per instruction index that passed every test of the verification.
+    uint64_t nodecnt[program_capacity] = {};
+    // First, second and third output fixed; complete S-box looked up; record written.
+    uint64_t l1 = 0, l2 = 0, l3 = 0, l4 = 0, l5 = 0;
+    // Calls of the verification, the measure of the search's work.
+    uint64_t verify_calls = 0;
+
+    search_counters& operator+=(const search_counters& o);
+    search_counters& operator-=(const search_counters& o);
+};
+search_counters operator+(search_counters a, const search_counters& b);
+search_counters operator-(search_counters a, const search_counters& b);
+
+// What the redundancy test asks of a program prefix prog[0..j-1], per register r, so that no
+// test scans the program back. A nop ({0, 0, 0}) and the stored source of a not count like
+// any other instruction's fields.
+struct program_facts {
+    // Index of the latest instruction whose destination (r1) is r; -1 when there is none.
+    int8_t writer[8];
+    // The source (r2) of that instruction when it is an xor; -1 otherwise.
+    int8_t writer_xor_source[8];
+    // Of the latest instruction whose source (r2) is r: its destination when it is an xor;
+    // -1 otherwise, and when there is none.
+    int8_t reader_xor_dest[8];
+
+    // The facts of the empty program.
+    static program_facts none();
+    // The facts once instruction x is appended at index `index`.
+    program_facts after(ot x, int index) const;
+};
+
+// The facts of prog[0..j-1].
+program_facts facts_of(const ot* prog, int j);
+
+struct search_state;
+
+// Where a search hands work over instead of doing it itself. A null hook means the ordinary
+// search: progress lines are printed, subtrees run, complete S-boxes recorded at once.
+struct search_hooks {
+    // An admitted call at index j below which nothing draws from the random gate, with the
+    // machine in that call's entry state; the call is not run here.
+    void (*subtree)(search_state& s, int j, int last) = nullptr;
+    // The progress line of the call at index j (2 or 3).
+    void (*progress)(search_state& s, int j) = nullptr;
+    // A complete listed S-box: row N, reached by prog[0..length-1], with the locked registers
+    // and their words in lock order.
+    void (*completed)(search_state& s, int N, int length, const int* lock_regs, const uint16_t* words) = nullptr;
+    // The hooks' owner's data.
+    void* context = nullptr;
+};
+
+struct search_state : machine_state, search_counters {
+    // The program under construction; entries 0 and 1 hold the start pair. Entries from the
+    // current index on hold what abandoned branches left.
+    ot prog[program_capacity] = {};
+    // Snapshot row per index: the machine as the call at that index found it.
+    machine_state st[program_capacity] = {};
+    // facts[j]: the facts of prog[0..j-1], set before the call at index j runs.
+    program_facts facts[program_capacity] = {};
+    search_hooks hooks;
+
+    // The machine part, for snapshots and for handing a state over.
+    machine_state& machine() { return *this; }
+    const machine_state& machine() const { return *this; }
+    search_counters& counters() { return *this; }
+    const search_counters& counters() const { return *this; }
+};
