@@ -4,9 +4,9 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <exception>
-#include <fstream>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -15,6 +15,7 @@
 #include "api/errors.h"
 #include "api/loaded_list.h"
 #include "api/sboxsearch.h"
+#include "foundation/whole_file.h"
 #include "search/checkpoint.h"
 #include "search/directory_lock.h"
 #include "search/driver.h"
@@ -84,10 +85,8 @@ void keep_list(const std::string& dir, const std::string& text) {
         throw error(status_bad_data, "sb2.txt " + where(dir) +
                                          " holds another list than the loaded one: load that list, or run elsewhere");
     if (exists) return;
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-    out.close();
-    if (!out) throw error(status_bad_data, "cannot write sb2.txt " + where(dir));
+    if (const int failure = write_whole(path, text))
+        throw error(status_bad_data, "cannot write sb2.txt " + where(dir) + ": " + std::strerror(failure));
 }
 
 // A note as sbtool writes it on standard error, without its "note: " and its line end.

@@ -3,7 +3,12 @@
 // stopped; while a run goes on, its list stays loaded.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <future>
+#include <iostream>
 #include <thread>
 
 #include "api/sboxsearch.h"
@@ -58,6 +63,30 @@ TEST(LibraryRuns, StoppedRunsGoOnAsIfNeverStopped) {
         EXPECT_FALSE(resumed.cancelled);
         EXPECT_EQ(read_file(dir + "/prgs1b.txt"), read_file(whole + "/prgs1b.txt"));
     }
+}
+
+// The run's copy of its list, sb2.txt, is written whole or not at all: a write that fails (a
+// file size limit stands in for a full disk) leaves no part of it behind, so that once there
+// is room the same run starts in that directory.
+TEST(LibraryRuns, ListCopyIsWrittenWholeOrNotAtAll) {
+    const std::string list = list_file("single.txt");
+    sb::load_targets(list);
+    const std::string dir = make_temp_dir();
+    const ChildResult full = run_in_child([&dir] {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{20, 20};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return;
+        try {
+            sb::search(in(dir, 1)).run();
+        } catch (const sb::error& e) {
+            std::cout << e.what() << "\n";
+        }
+    });
+    EXPECT_EQ(full.out, "cannot write sb2.txt in " + dir + ": File too large\n");
+    EXPECT_NE(access((dir + "/sb2.txt").c_str(), F_OK), 0) << "no part of the list";
+    EXPECT_NE(access((dir + "/sb2.txt.new").c_str(), F_OK), 0) << "no leftover";
+    EXPECT_EQ(sb::search(in(dir, 1)).run().figures.passes_done, 1);
+    EXPECT_EQ(read_file(dir + "/sb2.txt"), list);
 }
 
 }  // namespace

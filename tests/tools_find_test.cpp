@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -160,6 +161,27 @@ TEST(FindJobs, SameFindingsOnOneAndTwoRanks) {
                           {"two ranks", {MPIEXEC_PATH, "--oversubscribe", "-np", "2", SBTOOL_MPI_PATH}, "1", 0}});
 }
 #endif
+
+// A link planted in place of a temporary file of the find never redirects a write: the link
+// is removed, the files the links point to stay untouched, and the find's files are whole.
+TEST(Find, NeverWritesThroughALinkPlantedBesideItsFiles) {
+    const find_run f = new_find({SBTOOL_PATH}, {"--members", "1"});
+    ASSERT_TRUE(make_dir(f.dir + "/find"));
+    const strings names = {"find.txt", "find.json", "sboxes.txt", "variants.txt"};
+    for (const std::string& name : names) {
+        write_file(f.dir + "/" + name + ".victim", "keep me\n");
+        ASSERT_TRUE(make_link(f.dir + "/" + name + ".victim", f.dir + "/find/" + name + ".new"));
+    }
+    ASSERT_EQ(wait_for_exit(start(f.argv, f.dir)), 0) << read_file(f.dir + "/err");
+    for (const std::string& name : names) {
+        EXPECT_EQ(read_file(f.dir + "/" + name + ".victim"), "keep me\n") << name;
+        struct stat written;
+        EXPECT_TRUE(lstat((f.dir + "/find/" + name).c_str(), &written) == 0 && S_ISREG(written.st_mode)) << name;
+        EXPECT_NE(access((f.dir + "/find/" + name + ".new").c_str(), F_OK), 0) << name << ": no leftover";
+    }
+    EXPECT_EQ(read_file(f.dir + "/find/find.txt"), read_file(f.dir + "/out"));
+    EXPECT_EQ(read_file(f.dir + "/find/variants.txt"), "inverse,perms\n");
+}
 
 TEST(Find, RefusesBadOptionsAndDirectories) {
     const std::string dir = make_temp_dir(), held = dir + "/held", other = dir + "/other";
