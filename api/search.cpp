@@ -121,6 +121,7 @@ struct search::impl {
     std::string note;
     bool started = false;
     std::thread worker;
+    std::mutex joining;  // held while a thread joins the worker, so that only one does
     clock_type::time_point began = clock_type::now();
 
     // What the run's thread hands over, guarded by lock.
@@ -141,6 +142,11 @@ struct search::impl {
     void observe();
     // The run itself, on its thread.
     void work();
+    // Waits for the run's thread to end; any number of threads may wait at once.
+    void join_worker() {
+        std::lock_guard<std::mutex> hold(joining);
+        if (worker.joinable()) worker.join();
+    }
     // The figures now.
     progress figures_now() {
         progress p = figures;
@@ -226,9 +232,8 @@ search::search(const run_options& options) : impl_(std::make_unique<impl>(option
 }
 
 search::~search() {
-    if (!impl_->worker.joinable()) return;
     cancel();
-    impl_->worker.join();
+    impl_->join_worker();
 }
 
 void search::start() {
@@ -279,8 +284,13 @@ search::event search::next(double seconds) {
 run_summary search::finish() {
     impl& m = *impl_;
     if (!m.started) throw error(status_usage, "the run has not begun: start it first");
-    if (m.worker.joinable()) m.worker.join();
-    if (m.failure) rethrow_as_error(std::exchange(m.failure, nullptr));
+    m.join_worker();
+    std::exception_ptr failure;
+    {
+        std::lock_guard<std::mutex> hold(m.lock);
+        failure = std::exchange(m.failure, nullptr);
+    }
+    if (failure) rethrow_as_error(failure);
     run_summary summary;
     summary.cancelled = m.run.cancelled.load();
     summary.figures = m.figures_now();
@@ -304,7 +314,7 @@ run_summary search::run(const run_callbacks& callbacks) {
         }
     } catch (...) {
         cancel();
-        if (impl_->worker.joinable()) impl_->worker.join();
+        impl_->join_worker();
         throw;
     }
     return finish();
