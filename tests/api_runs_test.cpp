@@ -65,6 +65,20 @@ TEST(LibraryRuns, StoppedRunsGoOnAsIfNeverStopped) {
     }
 }
 
+// Threads may share a run's end: each finish() waits for it and gives the summary, however
+// they meet (the run's thread is joined once).
+TEST(LibraryRuns, EveryThreadFinishingARunGetsItsSummary) {
+    sb::load_targets(list_file("single.txt"));
+    for (int round = 0; round < 5; round++) {
+        sb::search run(in(make_temp_dir(), 1));
+        run.start();
+        std::vector<std::future<int>> ends;
+        for (int t = 0; t < 3; t++)
+            ends.push_back(std::async(std::launch::async, [&run] { return run.finish().figures.passes_done; }));
+        for (std::future<int>& end : ends) EXPECT_EQ(end.get(), 1) << "round " << round;
+    }
+}
+
 // The run's copy of its list, sb2.txt, is written whole or not at all: a write that fails (a
 // file size limit stands in for a full disk) leaves no part of it behind, so that once there
 // is room the same run starts in that directory.
