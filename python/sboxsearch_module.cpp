@@ -134,10 +134,9 @@ public:
     const sb::run_summary& summary() const { return summary_; }
 
 private:
-    // Ends the iteration once the run has ended (cancelled first when asked). The first thread
-    // to get here waits for the run's end and keeps its summary; any other just stops.
+    // Ends the iteration once the run has ended (cancelled first when asked). Every thread that
+    // gets here waits for the run's end; the summary is kept with the GIL held.
     void end(bool cancel) {
-        if (ended_) return;
         ended_ = true;
         sb::run_summary summary;
         {

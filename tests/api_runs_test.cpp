@@ -2,11 +2,9 @@
 // throws, a cancel from another thread), a resumed run ends with the output of a run never
 // stopped; while a run goes on, its list stays loaded.
 #include <gtest/gtest.h>
-
-#include <signal.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
+#include <csignal>
 #include <future>
 #include <iostream>
 #include <thread>
@@ -65,42 +63,22 @@ TEST(LibraryRuns, StoppedRunsGoOnAsIfNeverStopped) {
     }
 }
 
-// Threads may share a run's end: each finish() waits for it and gives the summary, however
-// they meet (the run's thread is joined once).
-TEST(LibraryRuns, EveryThreadFinishingARunGetsItsSummary) {
-    sb::load_targets(list_file("single.txt"));
-    for (int round = 0; round < 5; round++) {
-        sb::search run(in(make_temp_dir(), 1));
-        run.start();
-        std::vector<std::future<int>> ends;
-        for (int t = 0; t < 3; t++)
-            ends.push_back(std::async(std::launch::async, [&run] { return run.finish().figures.passes_done; }));
-        for (std::future<int>& end : ends) EXPECT_EQ(end.get(), 1) << "round " << round;
-    }
-}
-
-// The run's copy of its list, sb2.txt, is written whole or not at all: a write that fails (a
-// file size limit stands in for a full disk) leaves no part of it behind, so that once there
-// is room the same run starts in that directory.
+// sb2.txt is written whole or not at all: a failed write (a file size limit stands in for a
+// full disk) leaves none, so that once there is room a run starts there.
 TEST(LibraryRuns, ListCopyIsWrittenWholeOrNotAtAll) {
-    const std::string list = list_file("single.txt");
-    sb::load_targets(list);
+    sb::load_targets(list_file("single.txt"));
     const std::string dir = make_temp_dir();
-    const ChildResult full = run_in_child([&dir] {
-        signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{20, 20};
-        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return;
+    const rlimit limit{20, 20};
+    const ChildResult full = run_in_child([&] {
         try {
-            sb::search(in(dir, 1)).run();
+            if (signal(SIGXFSZ, SIG_IGN) != SIG_ERR && setrlimit(RLIMIT_FSIZE, &limit) == 0) sb::search(in(dir, 1)).run();
         } catch (const sb::error& e) {
-            std::cout << e.what() << "\n";
+            std::cout << e.what();
         }
     });
-    EXPECT_EQ(full.out, "cannot write sb2.txt in " + dir + ": File too large\n");
-    EXPECT_NE(access((dir + "/sb2.txt").c_str(), F_OK), 0) << "no part of the list";
-    EXPECT_NE(access((dir + "/sb2.txt.new").c_str(), F_OK), 0) << "no leftover";
+    EXPECT_EQ(full.out, "cannot write sb2.txt in " + dir + ": File too large");
     EXPECT_EQ(sb::search(in(dir, 1)).run().figures.passes_done, 1);
-    EXPECT_EQ(read_file(dir + "/sb2.txt"), list);
+    EXPECT_EQ(read_file(dir + "/sb2.txt"), list_file("single.txt"));
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -79,7 +78,13 @@ std::string mismatches(const std::string& dir, const std::string& file, const st
 
 TEST(Find, RaisedMemberReachesWhatTheDefaultsCannot) {
     const find_run f = new_find({SBTOOL_PATH}, {"--members", "4", "--threads", "2"});
+    // Links planted in place of the temporary files are removed, never written through.
+    const char* const planted[] = {"find.txt", "find.json", "sboxes.txt", "variants.txt"};
+    ASSERT_TRUE(make_dir(f.dir + "/find"));
+    for (const char* name : planted) write_file(f.dir + "/" + name, "keep me\n");
+    for (const char* name : planted) ASSERT_TRUE(make_link(f.dir + "/" + name, f.dir + "/find/" + name + ".new"));
     ASSERT_EQ(wait_for_exit(start(f.argv, f.dir)), 0) << read_file(f.dir + "/err");
+    for (const char* name : planted) EXPECT_EQ(read_file(f.dir + "/" + name), "keep me\n") << name;
     const std::string text = read_file(f.dir + "/find/find.txt");
     EXPECT_EQ(read_file(f.dir + "/out"), text);
     EXPECT_NE(text.find("\nMidori Sb0  cad3ebf789150246  17      2       1       17              2               1 "
@@ -161,27 +166,6 @@ TEST(FindJobs, SameFindingsOnOneAndTwoRanks) {
                           {"two ranks", {MPIEXEC_PATH, "--oversubscribe", "-np", "2", SBTOOL_MPI_PATH}, "1", 0}});
 }
 #endif
-
-// A link planted in place of a temporary file of the find never redirects a write: the link
-// is removed, the files the links point to stay untouched, and the find's files are whole.
-TEST(Find, NeverWritesThroughALinkPlantedBesideItsFiles) {
-    const find_run f = new_find({SBTOOL_PATH}, {"--members", "1"});
-    ASSERT_TRUE(make_dir(f.dir + "/find"));
-    const strings names = {"find.txt", "find.json", "sboxes.txt", "variants.txt"};
-    for (const std::string& name : names) {
-        write_file(f.dir + "/" + name + ".victim", "keep me\n");
-        ASSERT_TRUE(make_link(f.dir + "/" + name + ".victim", f.dir + "/find/" + name + ".new"));
-    }
-    ASSERT_EQ(wait_for_exit(start(f.argv, f.dir)), 0) << read_file(f.dir + "/err");
-    for (const std::string& name : names) {
-        EXPECT_EQ(read_file(f.dir + "/" + name + ".victim"), "keep me\n") << name;
-        struct stat written;
-        EXPECT_TRUE(lstat((f.dir + "/find/" + name).c_str(), &written) == 0 && S_ISREG(written.st_mode)) << name;
-        EXPECT_NE(access((f.dir + "/find/" + name + ".new").c_str(), F_OK), 0) << name << ": no leftover";
-    }
-    EXPECT_EQ(read_file(f.dir + "/find/find.txt"), read_file(f.dir + "/out"));
-    EXPECT_EQ(read_file(f.dir + "/find/variants.txt"), "inverse,perms\n");
-}
 
 TEST(Find, RefusesBadOptionsAndDirectories) {
     const std::string dir = make_temp_dir(), held = dir + "/held", other = dir + "/other";

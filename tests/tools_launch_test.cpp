@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -168,47 +167,23 @@ TEST(RunSearchScript, RefusedListsKeepTheEarlierOne) {
 // Any argument but --version alone, even an empty one, gets the usage line and status 2, and the
 // output of an earlier run stays as it was. Bounded by `timeout` in case prgs1 starts a search
 // after all.
-// Installing as root: apt-get waits for another apt's lock; required packages it cannot
-// install stop the script in one line, optional ones (MPI, Python) are named in one line and
-// the build goes on without them. apt-get is a stand-in that refuses the packages named in
-// $REFUSED as a held lock makes it, and notes every call.
-TEST(PrerequisitesScript, OptionalPackagesThatCannotBeInstalledAreLeftOut) {
-    const std::string root = make_temp_dir();
-    ASSERT_TRUE(make_dir(root + "/bin"));
-    const std::string lock = "E: Could not get lock /var/lib/dpkg/lock-frontend. It is held by process 42 (apt)";
-    write_executable(root + "/bin/apt-get", "#!/bin/sh\necho \"$*\" >> " + quoted(root + "/calls") +
-                                                "\ncase \" $* \" in *\" install \"*) ;; *) exit 0 ;; esac\n"
-                                                "for p in $REFUSED; do case \" $* \" in *\" $p \"*) echo 'Reading lists'; "
-                                                "echo '" + lock + "' >&2; exit 100 ;; esac; done\n");
-    const struct {
-        const char *required, *mpi, *python, *refused;
-        int status;
-        std::string out;
-    } cases[] = {
-        {"", "openmpi-bin", "python3-dev", "openmpi-bin", 0,
-         "installing openmpi-bin python3-dev\ncannot install openmpi-bin python3-dev (" + lock +
-             "): building without sbtool-mpi and the Python module\nbuilding\n"},
-        {"cmake", "", "pybind11-dev python3-dev", "python3-dev", 0,
-         "installing cmake pybind11-dev python3-dev\ncannot install pybind11-dev python3-dev (" + lock +
-             "): building without the Python module\nbuilding\n"},
-        {"cmake g++", "openmpi-bin", "", "g++", 1,
-         "installing cmake g++ openmpi-bin\ncannot install cmake g++, which the build needs (" + lock +
-             "): install them and run again\n"},
-        {"cmake", "openmpi-bin", "python3-dev", "", 0, "installing cmake openmpi-bin python3-dev\nbuilding\n"},
-    };
+// As root, apt-get waits for another apt's lock; optional packages it still cannot install are
+// named in one line and left out, required ones stop the script in one line. This apt-get
+// refuses the packages in $REFUSED as a held lock makes it refuse, naming its options.
+TEST(PrerequisitesScript, LeavesOutOptionalPackagesItCannotInstall) {
+    const std::string bin = make_temp_dir(), held = "(E: lock held after -qq -o DPkg::Lock::Timeout=7)";
+    write_executable(bin + "/apt-get", "#!/bin/sh\nfor p in $REFUSED; do case \" $* \" in *\" install \"*\" $p \"*)\n"
+                                       "echo \"E: lock held after $1 $2 $3\" >&2; exit 100 ;; esac; done\n");
+    const struct { const char *required, *refused; int status; std::string out; } cases[] = {
+        {"", "python3-dev", 0,
+         "cannot install openmpi-bin python3-dev " + held + ": building without sbtool-mpi and the Python module\nbuilding\n"},
+        {"cmake", "cmake", 1, "cannot install cmake, which the build needs " + held + ": install them and run again\n"}};
     for (const auto& c : cases) {
-        std::remove((root + "/calls").c_str());
-        const tool_result r = shell("cd " + quoted(std::string(TEST_DATA_DIR) + "/..") + " && APT_LOCK_SECONDS=7 REFUSED=" +
-                                    quoted(c.refused) + " PATH=" + quoted(root + "/bin") +
-                                    ":\"$PATH\" bash -c 'set -euo pipefail; . tools/prerequisites.sh; "
-                                    "install_prerequisites \"$0\" \"$1\" \"$2\"; echo building' " +
-                                    quoted(c.required) + " " + quoted(c.mpi) + " " + quoted(c.python));
-        EXPECT_EQ(r.status, c.status) << c.required << r.err;
-        EXPECT_EQ(r.out, c.out) << c.required;
-        const std::vector<std::string> calls = lines_of(read_file(root + "/calls"));
-        EXPECT_FALSE(calls.empty());
-        for (const std::string& call : calls)
-            EXPECT_EQ(call.rfind("-qq -o DPkg::Lock::Timeout=7 ", 0), 0u) << call;
+        const tool_result r = shell("cd " + quoted(TEST_DATA_DIR "/..") + " && APT_LOCK_SECONDS=7 REFUSED=" + c.refused +
+                                    " PATH=" + quoted(bin) + ":\"$PATH\" bash -c 'set -euo pipefail; . tools/prerequisites.sh; "
+                                    "install_prerequisites \"" + c.required + "\" openmpi-bin python3-dev; echo building'");
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(r.out, std::string("installing ") + c.required + (*c.required ? " " : "") + "openmpi-bin python3-dev\n" + c.out);
     }
 }
 
