@@ -7,13 +7,13 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 #include <ostream>
 
 #include "api/errors.h"
 #include "api/sboxsearch.h"
 #include "classes/quikfnd3.h"
+#include "foundation/whole_file.h"
 #include "search/driver.h"
 #include "tools/input_file.h"
 #include "tools/target_list.h"
@@ -72,12 +72,11 @@ public:
             dir_.clear();
             throw error(status_bad_data, "cannot make a folder under " + printable(under) + ": " + cause);
         }
-        std::ofstream out(path(), std::ios::binary);
-        out << text;
-        out.close();
-        if (out) return;
+        const int failure = write_whole(path(), text);
+        if (failure == 0) return;
         remove();
-        throw error(status_bad_data, "cannot write a copy of the list under " + printable(under));
+        throw error(status_bad_data,
+                    "cannot write a copy of the list under " + printable(under) + ": " + std::strerror(failure));
     }
     ~list_copy() { remove(); }
     std::string path() const { return dir_ + "/sb2.txt"; }

@@ -193,7 +193,9 @@ public:
 
     // The same run, driven step by step: start() begins it; next() waits at most `seconds` for
     // what comes next: a record, the figures when a start pair begins or the time is up, or the
-    // end (then again at every call); finish() waits for the end and gives the summary.
+    // end (then again at every call); finish() waits for the end and gives the summary. Threads
+    // may share next() and finish(): each finish() waits for the end, and a failure of the run
+    // comes out of one of them.
     struct event {
         enum kind_type { record_event, progress_event, end_event } kind = progress_event;
         sboxsearch::record record;      // of a record_event

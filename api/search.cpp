@@ -4,9 +4,9 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <exception>
-#include <fstream>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -15,6 +15,7 @@
 #include "api/errors.h"
 #include "api/loaded_list.h"
 #include "api/sboxsearch.h"
+#include "foundation/whole_file.h"
 #include "search/checkpoint.h"
 #include "search/directory_lock.h"
 #include "search/driver.h"
@@ -84,10 +85,8 @@ void keep_list(const std::string& dir, const std::string& text) {
         throw error(status_bad_data, "sb2.txt " + where(dir) +
                                          " holds another list than the loaded one: load that list, or run elsewhere");
     if (exists) return;
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-    out.close();
-    if (!out) throw error(status_bad_data, "cannot write sb2.txt " + where(dir));
+    if (const int failure = write_whole(path, text))
+        throw error(status_bad_data, "cannot write sb2.txt " + where(dir) + ": " + std::strerror(failure));
 }
 
 // A note as sbtool writes it on standard error, without its "note: " and its line end.
@@ -122,6 +121,7 @@ struct search::impl {
     std::string note;
     bool started = false;
     std::thread worker;
+    std::mutex joining;  // held while a thread joins the worker, so that only one does
     clock_type::time_point began = clock_type::now();
 
     // What the run's thread hands over, guarded by lock.
@@ -142,6 +142,11 @@ struct search::impl {
     void observe();
     // The run itself, on its thread.
     void work();
+    // Waits for the run's thread to end; any number of threads may wait at once.
+    void join_worker() {
+        std::lock_guard<std::mutex> hold(joining);
+        if (worker.joinable()) worker.join();
+    }
     // The figures now.
     progress figures_now() {
         progress p = figures;
@@ -227,9 +232,8 @@ search::search(const run_options& options) : impl_(std::make_unique<impl>(option
 }
 
 search::~search() {
-    if (!impl_->worker.joinable()) return;
     cancel();
-    impl_->worker.join();
+    impl_->join_worker();
 }
 
 void search::start() {
@@ -280,8 +284,13 @@ search::event search::next(double seconds) {
 run_summary search::finish() {
     impl& m = *impl_;
     if (!m.started) throw error(status_usage, "the run has not begun: start it first");
-    if (m.worker.joinable()) m.worker.join();
-    if (m.failure) rethrow_as_error(std::exchange(m.failure, nullptr));
+    m.join_worker();
+    std::exception_ptr failure;
+    {
+        std::lock_guard<std::mutex> hold(m.lock);
+        failure = std::exchange(m.failure, nullptr);
+    }
+    if (failure) rethrow_as_error(failure);
     run_summary summary;
     summary.cancelled = m.run.cancelled.load();
     summary.figures = m.figures_now();
@@ -305,7 +314,7 @@ run_summary search::run(const run_callbacks& callbacks) {
         }
     } catch (...) {
         cancel();
-        if (impl_->worker.joinable()) impl_->worker.join();
+        impl_->join_worker();
         throw;
     }
     return finish();

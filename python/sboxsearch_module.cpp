@@ -7,6 +7,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <limits>
 #include <memory>
 
 #include "api/sboxsearch.h"
@@ -20,20 +21,49 @@ namespace {
 // as its `status`. Created once and never freed: it lives as long as the interpreter.
 PyObject* error_type = nullptr;
 
+// The name of given's type, as Python prints it.
+std::string type_name(const py::handle& given) {
+    return py::str(py::type::handle_of(given).attr("__name__")).cast<std::string>();
+}
+
 // An S-box from Python: a string in any form sbtool takes, or a sequence of sixteen integers.
+// Anything else raises TypeError saying what is expected; an integer too large for the library
+// its range error here, any other beyond 0..15 the library's own.
 sb::sbox sbox_of(const py::handle& given, bool bijection = true) {
     if (py::isinstance<py::str>(given)) return sb::parse_sbox(given.cast<std::string>(), bijection);
-    const std::vector<int> values = given.cast<std::vector<int>>();
+    const std::string expected = "an S-box is a string such as \"c56b90ad3ef84712\" or a sequence of sixteen integers";
+    if (!py::isinstance<py::sequence>(given) || py::isinstance<py::bytes>(given) ||
+        py::isinstance<py::bytearray>(given))
+        throw py::type_error(expected + ", not " + type_name(given));
+    const py::sequence values = py::reinterpret_borrow<py::sequence>(given);
     if (values.size() != 16) throw sb::error(1, "an S-box has sixteen values, not " + std::to_string(values.size()));
     sb::sbox s{};
-    std::copy(values.begin(), values.end(), s.begin());
+    for (size_t i = 0; i < 16; i++) {
+        const py::object value = values[i];
+        if (!PyIndex_Check(value.ptr())) throw py::type_error(expected + ", not a sequence holding a " + type_name(value));
+        const py::int_ number(value);
+        int overflow = 0;
+        const long v = PyLong_AsLongAndOverflow(number.ptr(), &overflow);
+        if (overflow != 0 || v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+            throw sb::error(1, "S-box: the value " + py::repr(number).cast<std::string>() + " is not 0..15");
+        s[i] = static_cast<int>(v);
+    }
     return s;
 }
 
 // The record's text when given a Record, else the text given.
 std::string record_text_of(const py::handle& given) {
     if (py::isinstance<sb::record>(given)) return given.cast<const sb::record&>().text;
+    if (!py::isinstance<py::str>(given))
+        throw py::type_error("a record is a Record or a record's text, not " + type_name(given));
     return given.cast<std::string>();
+}
+
+// "<Type name=value ...>", each value as Python shows it, for the fields named.
+std::string fields_repr(const py::handle& self, const char* type, std::initializer_list<const char*> names) {
+    std::string text = std::string("<") + type;
+    for (const char* name : names) text += std::string(" ") + name + "=" + py::repr(self.attr(name)).cast<std::string>();
+    return text + ">";
 }
 
 sb::emit_options emit_options_of(const std::string& lang, const std::string& type, const std::string& name,
@@ -76,11 +106,11 @@ public:
         return summary_;
     }
 
-    // The next record; StopIteration at the end of the run.
+    // The next record; StopIteration at the end of the run. Threads may share the iterator:
+    // the run starts with the GIL held, so that no thread takes a record before it has begun.
     sb::record next() {
         if (!started_) {
             started_ = true;
-            py::gil_scoped_release released;
             search_->start();
         }
         for (;;) {
@@ -104,12 +134,17 @@ public:
     const sb::run_summary& summary() const { return summary_; }
 
 private:
-    // Ends the iteration once the run has ended (cancelled first when asked).
+    // Ends the iteration once the run has ended (cancelled first when asked). Every thread that
+    // gets here waits for the run's end; the summary is kept with the GIL held.
     void end(bool cancel) {
         ended_ = true;
-        py::gil_scoped_release released;
-        if (cancel) search_->cancel();
-        summary_ = search_->finish();
+        sb::run_summary summary;
+        {
+            py::gil_scoped_release released;
+            if (cancel) search_->cancel();
+            summary = search_->finish();
+        }
+        summary_ = summary;
     }
 
     sb::run_options options_;
@@ -178,9 +213,11 @@ void define_types(py::module_& m) {
         .def_readonly("polynomials", &sb::analysis::polynomials)
         .def_readonly("difference_table", &sb::analysis::difference_table)
         .def_readonly("linear_table", &sb::analysis::linear_table)
-        .def("__repr__", [](const sb::analysis& a) {
-            return "<Analysis " + sb::hex(a.values) + " uniformity " + std::to_string(a.uniformity) + " linearity " +
-                   std::to_string(a.linearity) + ">";
+        .def("__repr__", [](const py::handle& self) {
+            return fields_repr(self, "Analysis",
+                               {"hex", "bijective", "involution", "uniformity", "linearity", "nonlinearity",
+                                "differential_branch", "linear_branch", "max_xor", "max_lat", "single",
+                                "fixed_points", "degrees", "polynomials"});
         });
     py::class_<sb::list_info>(m, "ListInfo", "What the loader counted of the loaded list.")
         .def_readonly("sboxes", &sb::list_info::sboxes)
@@ -206,11 +243,17 @@ void define_types(py::module_& m) {
         .def_readonly("passes_done", &sb::progress::passes_done)
         .def_readonly("records", &sb::progress::records)
         .def_readonly("verifications", &sb::progress::verifications)
-        .def_readonly("seconds", &sb::progress::seconds);
+        .def_readonly("seconds", &sb::progress::seconds)
+        .def("__repr__", [](const py::handle& self) {
+            return fields_repr(self, "Progress",
+                               {"pass_number", "start_pair", "passes_done", "records", "verifications", "seconds"});
+        });
     py::class_<sb::run_summary>(m, "Summary", "How a run ended.")
         .def_readonly("cancelled", &sb::run_summary::cancelled)
         .def_readonly("figures", &sb::run_summary::figures)
-        .def_readonly("note", &sb::run_summary::note);
+        .def_readonly("note", &sb::run_summary::note)
+        .def("__repr__",
+             [](const py::handle& self) { return fields_repr(self, "Summary", {"cancelled", "figures", "note"}); });
 }
 
 void define_search(py::module_& m) {

@@ -12,6 +12,7 @@
 
 #include "classes/quikfnd3.h"
 #include "foundation/fatal.h"
+#include "foundation/whole_file.h"
 #include "search/output.h"
 #include "search/run.h"
 
@@ -23,17 +24,6 @@ namespace {
 // version 1 checkpoint, written at pass starts only, is read with none.
 const char* const first_line = "prgs1b checkpoint 2";
 const char* const first_line_v1 = "prgs1b checkpoint 1";
-
-// Writes all of text to fd; false on a failed write.
-bool write_all(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
 
 // The checkpoint's text without its last line, which holds the hash of the rest.
 std::string body_of(const checkpoint& c) {
@@ -155,26 +145,8 @@ void write_checkpoint(const run_context& run, const checkpoint& c) {
     const std::string body = body_of(c);
     const std::string text = body + "end " + std::to_string(content_hash(body)) + "\n";
     const std::string name = std::string(checkpoint_name) + ".new";
-    const std::string temporary = run.path(name);
-    const auto fail = [&](int error) {
-        ::unlink(temporary.c_str());
+    if (const int error = write_whole(run.path(checkpoint_name), text))
         fatal("Error writing " + name + ": " + std::strerror(error) + "\n", 1);
-    };
-    // A leftover of an earlier run (a file, or a link planted there) is removed, and the file is
-    // created anew without following a link, so that the write lands in this file alone.
-    if (::unlink(temporary.c_str()) != 0 && errno != ENOENT)
-        fatal("Error writing " + name + ": " + std::strerror(errno) + "\n", 1);
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0664);
-    if (fd < 0) fail(errno);
-    if (!write_all(fd, text) || ::fsync(fd) != 0) {
-        const int error = errno != 0 ? errno : EIO;
-        ::close(fd);
-        fail(error);
-    }
-    if (::close(fd) != 0) fail(errno);
-    if (std::rename(temporary.c_str(), run.path(checkpoint_name).c_str()) != 0) fail(errno);
-    // The rename itself is made durable with the directory.
-    sync_directory(run);
 }
 
 void remove_checkpoint(const run_context& run) {

@@ -2,8 +2,11 @@
 // throws, a cancel from another thread), a resumed run ends with the output of a run never
 // stopped; while a run goes on, its list stays loaded.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <future>
+#include <iostream>
 #include <thread>
 
 #include "api/sboxsearch.h"
@@ -58,6 +61,24 @@ TEST(LibraryRuns, StoppedRunsGoOnAsIfNeverStopped) {
         EXPECT_FALSE(resumed.cancelled);
         EXPECT_EQ(read_file(dir + "/prgs1b.txt"), read_file(whole + "/prgs1b.txt"));
     }
+}
+
+// sb2.txt is written whole or not at all: a failed write (a file size limit stands in for a
+// full disk) leaves none, so that once there is room a run starts there.
+TEST(LibraryRuns, ListCopyIsWrittenWholeOrNotAtAll) {
+    sb::load_targets(list_file("single.txt"));
+    const std::string dir = make_temp_dir();
+    const rlimit limit{20, 20};
+    const ChildResult full = run_in_child([&] {
+        try {
+            if (signal(SIGXFSZ, SIG_IGN) != SIG_ERR && setrlimit(RLIMIT_FSIZE, &limit) == 0) sb::search(in(dir, 1)).run();
+        } catch (const sb::error& e) {
+            std::cout << e.what();
+        }
+    });
+    EXPECT_EQ(full.out, "cannot write sb2.txt in " + dir + ": File too large");
+    EXPECT_EQ(sb::search(in(dir, 1)).run().figures.passes_done, 1);
+    EXPECT_EQ(read_file(dir + "/sb2.txt"), list_file("single.txt"));
 }
 
 }  // namespace

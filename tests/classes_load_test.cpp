@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <set>
 #include <string>
 #include <vector>
@@ -185,18 +184,15 @@ ListCounts count_list(const std::vector<Values>& sboxes) {
 }
 
 // A list of 36900 S-boxes, the capacity of "sb2.txt", with 2670 components: the counts match
-// a direct count, and the load, self-checks included, is fast.
+// a direct count (the load's time is measured by bench/classes_load_bench).
 TEST(LoaderConsole, FullListLoadsWithItsCounts) {
     std::vector<Values> sboxes = test_lists::cluster_list(89, sb2_capacity, 7);
     ASSERT_EQ(sboxes.size(), sb2_capacity);
     ListCounts c = count_list(sboxes);
     ASSERT_EQ(c.components, 2670u);
-    auto start = std::chrono::steady_clock::now();
     ChildResult r = load_in_child(1, test_lists::list_text(sboxes));
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(r.out, passing_text(sb2_capacity, 0, c.partial, c.components, sb2_capacity, c.triples));
     EXPECT_TRUE(r.returned);
-    EXPECT_LT(seconds, 1.5);
 }
 
 }  // namespace

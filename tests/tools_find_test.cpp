@@ -78,7 +78,13 @@ std::string mismatches(const std::string& dir, const std::string& file, const st
 
 TEST(Find, RaisedMemberReachesWhatTheDefaultsCannot) {
     const find_run f = new_find({SBTOOL_PATH}, {"--members", "4", "--threads", "2"});
+    // Links planted in place of the temporary files are removed, never written through.
+    const char* const planted[] = {"find.txt", "find.json", "sboxes.txt", "variants.txt"};
+    ASSERT_TRUE(make_dir(f.dir + "/find"));
+    for (const char* name : planted) write_file(f.dir + "/" + name, "keep me\n");
+    for (const char* name : planted) ASSERT_TRUE(make_link(f.dir + "/" + name, f.dir + "/find/" + name + ".new"));
     ASSERT_EQ(wait_for_exit(start(f.argv, f.dir)), 0) << read_file(f.dir + "/err");
+    for (const char* name : planted) EXPECT_EQ(read_file(f.dir + "/" + name), "keep me\n") << name;
     const std::string text = read_file(f.dir + "/find/find.txt");
     EXPECT_EQ(read_file(f.dir + "/out"), text);
     EXPECT_NE(text.find("\nMidori Sb0  cad3ebf789150246  17      2       1       17              2               1 "

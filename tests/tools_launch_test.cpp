@@ -167,6 +167,26 @@ TEST(RunSearchScript, RefusedListsKeepTheEarlierOne) {
 // Any argument but --version alone, even an empty one, gets the usage line and status 2, and the
 // output of an earlier run stays as it was. Bounded by `timeout` in case prgs1 starts a search
 // after all.
+// As root, apt-get waits for another apt's lock; optional packages it still cannot install are
+// named in one line and left out, required ones stop the script in one line. This apt-get
+// refuses the packages in $REFUSED as a held lock makes it refuse, naming its options.
+TEST(PrerequisitesScript, LeavesOutOptionalPackagesItCannotInstall) {
+    const std::string bin = make_temp_dir(), held = "(E: lock held after -qq -o DPkg::Lock::Timeout=7)";
+    write_executable(bin + "/apt-get", "#!/bin/sh\nfor p in $REFUSED; do case \" $* \" in *\" install \"*\" $p \"*)\n"
+                                       "echo \"E: lock held after $1 $2 $3\" >&2; exit 100 ;; esac; done\n");
+    const struct { const char *required, *refused; int status; std::string out; } cases[] = {
+        {"", "python3-dev", 0,
+         "cannot install openmpi-bin python3-dev " + held + ": building without sbtool-mpi and the Python module\nbuilding\n"},
+        {"cmake", "cmake", 1, "cannot install cmake, which the build needs " + held + ": install them and run again\n"}};
+    for (const auto& c : cases) {
+        const tool_result r = shell("cd " + quoted(TEST_DATA_DIR "/..") + " && APT_LOCK_SECONDS=7 REFUSED=" + c.refused +
+                                    " PATH=" + quoted(bin) + ":\"$PATH\" bash -c 'set -euo pipefail; . tools/prerequisites.sh; "
+                                    "install_prerequisites \"" + c.required + "\" openmpi-bin python3-dev; echo building'");
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(r.out, std::string("installing ") + c.required + (*c.required ? " " : "") + "openmpi-bin python3-dev\n" + c.out);
+    }
+}
+
 TEST(Prgs1CommandLine, AnyArgumentPrintsUsageAndTouchesNoFile) {
     const std::string dir = make_temp_dir();
     write_file(dir + "/sb2.txt", "0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15\n");

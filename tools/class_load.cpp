@@ -5,11 +5,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
 #include "classes/quikfnd3.h"
 #include "foundation/fatal.h"
+#include "foundation/whole_file.h"
 #include "search/targets.h"
 #include "tools/tool.h"
 
@@ -30,17 +30,17 @@ void load_target_list(const std::string& text, const std::string& name) {
     std::string dir = under + "/sbtool.XXXXXX";
     if (!mkdtemp(&dir[0])) data_error("cannot make a folder under " + printable(under) + ": " + std::strerror(errno));
     const std::string copy = dir + "/sb2.txt";
-    std::ofstream out(copy, std::ios::binary);
-    out << text;
-    out.close();
+    const int failure = write_whole(copy, text);
     load_outcome outcome;
-    if (out) {
+    if (failure == 0) {
         std::ostringstream phases;
         outcome = load_valid(1, phases, copy);
     }
     unlink(copy.c_str());
     rmdir(dir.c_str());
-    if (!out) data_error("cannot write a copy of " + printable(name) + " under " + printable(under));
+    if (failure != 0)
+        data_error("cannot write a copy of " + printable(name) + " under " + printable(under) + ": " +
+                   std::strerror(failure));
     if (outcome.failed)
         data_error("the search cannot load " + printable(name) + ": " +
                    one_line(naming(outcome.message, copy, printable(name))));

@@ -1,6 +1,5 @@
 #include "tools/find_plan.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,6 +7,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "foundation/whole_file.h"
 #include "tools/input_file.h"
 #include "tools/target_list.h"
 #include "tools/tool.h"
@@ -111,20 +111,6 @@ find_definition load_definition(const std::string& dir) {
 }
 
 void write_whole_file(const std::string& path, const std::string& text) {
-    const std::string temporary = path + ".new";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0664);
-    bool written = fd >= 0;
-    for (size_t done = 0; written && done < text.size();) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        written = n > 0;
-        if (written) done += static_cast<size_t>(n);
-    }
-    written = written && ::fsync(fd) == 0;
-    const int error = errno;
-    if (fd >= 0) ::close(fd);
-    if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        const int cause = written ? errno : error;
-        ::unlink(temporary.c_str());
-        data_error("cannot write " + printable(path) + ": " + std::strerror(cause));
-    }
+    if (const int error = write_whole(path, text))
+        data_error("cannot write " + printable(path) + ": " + std::strerror(error));
 }

@@ -2,6 +2,7 @@
 stop cleanly however they are stopped, and refusals with sbtool's messages and statuses."""
 import json
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -46,6 +47,7 @@ def test_analysis_is_sbtools(sbox):
     assert [[b["degree"], b["anf"], b["polynomial"]] for b in theirs["bits"]] == \
         [list(b) for b in zip(ours.degrees, ours.anf, ours.polynomials)]
     assert ours.inverse == theirs["inverse_values"]
+    assert all(f" {a}={getattr(ours, a)!r}" in repr(ours) for a in fields.values() if not a.endswith("table"))
 
 
 @pytest.mark.parametrize("options", [[], ["inverse"], ["inverse", "perms"], ["out_xor"]])
@@ -64,6 +66,7 @@ def test_one_pass_writes_what_sbtool_writes(tmp_path):
     output = read(ref / "prgs1b.txt")
     assert records and "".join(r.text for r in records) == output[output.index("found"):].replace("Starting 1\n", "")
     assert (summary.cancelled, summary.figures.passes_done, summary.figures.records) == (False, 1, len(records))
+    assert all(f" {a}={getattr(o, a)!r}" in repr(o) for o in [summary, summary.figures] for a in dir(o) if a[0] != "_")
     on_two_threads = [r.text for r in sb.Search(dir=str(tmp_path / "sbtool"), passes=1, threads=2, force=True)]
     assert on_two_threads == [r.text for r in records]
     for lang in ["c", "asm", "dot"]:
@@ -146,3 +149,24 @@ def test_refusals_carry_sbtools_status_and_message(call, status, sbtool_args):
     assert refused.value.status == status
     if sbtool_args:
         assert str(refused.value).split(": ", 1)[-1] == sbtool(*sbtool_args).stderr.strip().split(": ", 2)[-1]
+
+
+
+def test_an_sbox_of_another_kind_says_what_is_expected():
+    for given, raised, says in [(None, TypeError, "not NoneType"), (b"0" * 16, TypeError, "not bytes"),
+                                ({}, TypeError, "not dict"), ([1.0] * 16, TypeError, "not a sequence holding a float"),
+                                ([10 ** 30] * 16, sb.Error, "S-box: the value 1" + "0" * 30 + " is not 0..15")]:
+        for call in [sb.hex, sb.analyze, lambda s: sb.targets([s])] + ([lambda s: sb.emit("", sbox=s)] if given else []):
+            with pytest.raises(raised, match=re.escape(says)):
+                call(given)
+
+
+@pytest.mark.filterwarnings("error::pytest.PytestUnhandledThreadExceptionWarning")
+def test_threads_sharing_one_search_take_every_record_once_and_end(tmp_path):
+    sb.load_file(SINGLE)
+    for _ in range(5):
+        search, taken = sb.Search(dir=str(tmp_path), passes=2, force=True), []
+        consumers = [threading.Thread(target=lambda: taken.extend(r.text for r in search), daemon=True) for _ in "ab"]
+        [c.start() for c in consumers] + [c.join(60) for c in consumers]
+        assert not any(c.is_alive() for c in consumers)
+        assert len(set(taken)) == len(taken) == search.summary.figures.records > 0
