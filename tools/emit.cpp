@@ -8,6 +8,7 @@
 
 #include "tools/args.h"
 #include "tools/emit.h"
+#include "tools/names.h"
 #include "tools/record.h"
 #include "tools/relabel.h"
 #include "tools/sbox_text.h"
@@ -287,16 +288,6 @@ bool is_word(const std::string& s) {
     return true;
 }
 
-// A C identifier that is not a keyword.
-bool is_identifier(const std::string& s) {
-    static const std::set<std::string> keywords = {
-        "auto", "break", "case", "char", "const", "continue", "default", "do", "double", "else", "enum",
-        "extern", "float", "for", "goto", "if", "inline", "int", "long", "register", "restrict", "return",
-        "short", "signed", "sizeof", "static", "struct", "switch", "typedef", "union", "unsigned", "void",
-        "volatile", "while", "_Bool", "_Complex", "_Imaginary"};
-    return is_word(s) && !keywords.count(s);
-}
-
 // A C type name: one or more identifiers separated by single blanks.
 bool is_type_name(const std::string& s) {
     size_t start = 0;
@@ -362,10 +353,6 @@ void require_computes(const record& r, const wiring& w) {
 
 }  // namespace
 
-bool is_c_identifier(const std::string& s) {
-    return is_identifier(s);
-}
-
 std::string c_function_for(const record& r, const program_match& m, const sbox_values& target,
                            const std::string& name, const std::string& source) {
     const wiring w = matched_wiring(r, m, target);
@@ -385,7 +372,7 @@ void check_emit_usage(const emit_request& q) {
 
 void check_emit_names(const emit_request& q) {
     if (!is_type_name(q.type)) data_error("--type \"" + printable(q.type) + "\" is not a C type name");
-    if (!is_identifier(q.name)) data_error("--name \"" + printable(q.name) + "\" is not a C identifier");
+    if (!is_c_identifier(q.name)) data_error("--name \"" + printable(q.name) + "\" is not a C identifier");
 }
 
 std::string emit_code(const record& r, const emit_request& q, const std::string& path) {

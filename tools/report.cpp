@@ -6,6 +6,7 @@
 
 #include "tools/args.h"
 #include "tools/json.h"
+#include "tools/names.h"
 #include "tools/record.h"
 #include "tools/relabel.h"
 #include "tools/sbox_text.h"
@@ -105,7 +106,7 @@ void print_text(const std::vector<named_result>& results, const std::vector<cons
     std::vector<std::vector<std::string>> rows = {
         {"name", "sbox", "length", "record", "inverse length", "inverse record", "sum"}};
     for (const named_result& n : results)
-        rows.push_back({printable(n.name), hex_text(n.sbox), length_text(n.direct, e, n.sbox),
+        rows.push_back({shown_name(n.name), hex_text(n.sbox), length_text(n.direct, e, n.sbox),
                         n.direct.holder ? n.direct.holder->id : "-", length_text(n.of_inverse, e, n.inverse),
                         n.of_inverse.holder ? n.of_inverse.holder->id : "-", sum_text(n, e)});
     print_columns(rows, out);
@@ -113,7 +114,7 @@ void print_text(const std::vector<named_result>& results, const std::vector<cons
     for (const named_result& n : results)
         for (const shortest* s : {&n.direct, &n.of_inverse}) {
             if (!s->holder) continue;
-            wirings += printable(n.name) + (s == &n.of_inverse ? " inverse" : "") + ": record " + s->holder->id +
+            wirings += shown_name(n.name) + (s == &n.of_inverse ? " inverse" : "") + ": record " + s->holder->id +
                        ": " + match_wiring_text(s->match, s->holder->fields.locks) + "\n";
         }
     if (!wirings.empty()) out << "\n" << wirings;
