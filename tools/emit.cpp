@@ -128,6 +128,21 @@ std::set<int> registers_read(const record& r) {
     return read_regs;
 }
 
+// Registers whose start value counts: read (or handed out) before anything is written to them.
+std::set<int> registers_read_first(const record& r) {
+    std::set<int> written, read_first;
+    auto reads = [&](int reg_index) {
+        if (!written.count(reg_index)) read_first.insert(reg_index);
+    };
+    for (const ot& x : r.program) {
+        if ((x.o >= op_or && x.o <= op_xor) || x.o == op_not) reads(x.r1);
+        if (x.o >= op_or && x.o <= op_mov) reads(x.r2);
+        if (x.o != op_nop) written.insert(x.r1);
+    }
+    for (int reg_index : r.locks) reads(reg_index);
+    return read_first;
+}
+
 // movc loads a truth table; only the two constant ones have a bitsliced form.
 bool constant_is_zero(const ot& x) {
     return (x.r2 & 0xffff) == 0;
@@ -156,7 +171,7 @@ std::string wiring_comment(const record& r, const wiring& w, const char* marker)
 // The comment above a C function: what it computes, from which record, and how it is wired.
 void c_comment(const record& r, const wiring& w, const std::string& source, std::ostream& out) {
     const int nots = __builtin_popcount(static_cast<unsigned>(w.in_not)) + __builtin_popcount(static_cast<unsigned>(w.out_not));
-    out << "/* S-box " << sbox_comment(w.computes) << ": " << source << ", " << r.program.size() << " instructions"
+    out << "/* S-box " << sbox_comment(w.computes) << ": " << source << ", " << instruction_count(r) << " instructions"
         << (nots ? " and " + std::to_string(nots) + " not" + (nots > 1 ? "s" : "") + " of its inputs or outputs" : "")
         << ".\n"
         << wiring_comment(r, w, "   ")
@@ -209,7 +224,7 @@ void emit_c(const record& r, const wiring& w, const std::string& type, const std
 }
 
 void emit_asm(const record& r, const wiring& w, const std::string& name, std::ostream& out) {
-    out << "# S-box " << sbox_comment(w.computes) << ": report " << r.number << ", " << r.program.size() << " instructions.\n"
+    out << "# S-box " << sbox_comment(w.computes) << ": report " << r.number << ", " << instruction_count(r) << " instructions.\n"
         << wiring_comment(r, w, "# ")
         << "# void " << name << "(const uint64_t in[4], uint64_t out[4]): in[j] holds input bit j of\n"
         << "# 64 lanes, out[i] receives output bit i. System V AMD64: in in %rdi, out in %rsi.\n"
@@ -218,8 +233,9 @@ void emit_asm(const record& r, const wiring& w, const std::string& name, std::os
     const std::set<int> named = registers_named(r);
     for (int j = 0; j < 4; ++j)
         if (named.count(j)) out << "\tmov\t" << 8 * w.reads[j] << "(%rdi), " << asm_registers[j] << "\n";
+    const std::set<int> zeroed = registers_read_first(r);
     for (int reg_index : named)
-        if (reg_index >= 4) out << "\tmov\t$0, " << asm_registers[reg_index] << "\n";
+        if (reg_index >= 4 && zeroed.count(reg_index)) out << "\tmov\t$0, " << asm_registers[reg_index] << "\n";
     for (const ot& x : r.program) {
         const char* d = asm_registers[x.r1];
         const char* s = asm_registers[x.r2 & 7];
@@ -233,7 +249,7 @@ void emit_asm(const record& r, const wiring& w, const std::string& name, std::os
             require_bitsliced_constant(x, r.number);
             out << "\tmov\t" << (constant_is_zero(x) ? "$0, " : "$-1, ") << d;
             break;
-        default: out << "\t# nop\n"; continue;
+        default: continue;
         }
         out << "\t\t# " << x << "\n";
     }
@@ -244,7 +260,7 @@ void emit_asm(const record& r, const wiring& w, const std::string& name, std::os
 
 void emit_dot(const record& r, const wiring& w, const std::string& name, std::ostream& out) {
     out << "digraph " << name << " {\n"
-        << "    // S-box " << sbox_comment(w.computes) << ": report " << r.number << ", " << r.program.size()
+        << "    // S-box " << sbox_comment(w.computes) << ": report " << r.number << ", " << instruction_count(r)
         << " instructions\n"
         << wiring_comment(r, w, "    // ")
         << "    rankdir=TB;\n";

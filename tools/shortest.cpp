@@ -49,7 +49,7 @@ std::optional<program_match> find_match(const sbox_values& target, const sbox_va
 }
 
 long match_length(const record& r, const program_match& m) {
-    return r.length + bits_set(m.in_xor) + bits_set(m.out_xor);
+    return instruction_count(r) + bits_set(m.in_xor) + bits_set(m.out_xor);
 }
 
 std::string match_wiring_text(const program_match& m, const std::array<int, 4>& locks) {
