@@ -78,7 +78,7 @@ std::string shown_name(const std::string& name, size_t most) {
         if (code == '\t') shown += "\\t";
         else if (code == '\r') shown += "\\r";
         else if (code == '\n') shown += "\\n";
-        else if (is_control(code)) shown += code < 0x100 ? "\\x" + hex_digits(code, 2) : "\\u" + hex_digits(code, 4);
+        else if (is_control(code)) shown += code < 0x80 ? "\\x" + hex_digits(code, 2) : "\\u" + hex_digits(code, 4);
         else shown += name.substr(i, length);
         i += length;
     }
