@@ -58,11 +58,13 @@ TEST(Analyze, NonBijectiveSboxesAreAnalysedToo) {
 
 TEST(Analyze, SeveralSboxesAndFiles) {
     const std::string dir = make_temp_dir();
-    write_file(dir + "/two.txt", "0123456789abcdef  # identity\nfedcba9876543210\n");
+    write_file(dir + "/two.txt", "\xef\xbb\xbf" "0123456789abcdef  # identity \xce\xa3\nfedcba9876543210\n");  // mark first
     const tool_result r = sbtool({"analyze", "@" + dir + "/two.txt", "1,0,2,3,4,5,6,7,8,9,10,11,12,13,14,15"});
     EXPECT_EQ(r.status, 0);
-    const std::vector<std::string> lines = lines_of(r.out);
-    ASSERT_EQ(lines.size(), 3 * 19 + 2u);
+    std::vector<std::string> lines = lines_of(r.out);
+    ASSERT_EQ(lines.size(), 3 * 19 + 3u);
+    EXPECT_EQ(lines[0], "name          identity \xce\xa3");
+    lines.erase(lines.begin());
     EXPECT_EQ(lines[19], "");
     EXPECT_EQ(lines[14], "fixed points  0  1  2  3  4  5  6  7  8  9  10  11  12  13  14  15");
     EXPECT_EQ(lines[15], "bit 0         degree 1  anf 0100000000000000  x0");

@@ -253,6 +253,8 @@ TEST(SearchOutputs, TargetListsThatAreNoListsAreRefused) {
         {one + "15 14 13 12 11 10 9 8 7 6 5 4 3 2 1 +0\n", ": line 2: \"+0\" is not a value 0..15"},
         {"4294967296 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15\n", ": line 1: \"4294967296\" is not a value 0..15"},
         {"Parameters 1  4  3  20000  1  29  216750081\n", ": it looks like a search output (prgs1b.txt), not a target list"},
+        {"\xef\xbb\xbf" + one,
+         ": starts with a UTF-8 byte order mark, which the search cannot read: save the list without it"},
     };
     for (const auto& c : cases) {
         const std::string dir = make_temp_dir();

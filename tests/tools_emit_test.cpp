@@ -320,6 +320,7 @@ TEST_F(EmitRealRun, RefusedRequests) {
         {{"--lang", "asm", "--type", "uint32_t", "prgs1b.txt", "1"}, 2, "sbtool emit: --lang asm works on uint64_t only\n"},
         {{"--name", "9lives", "prgs1b.txt", "1"}, 1, "sbtool emit: --name \"9lives\" is not a C identifier\n"},
         {{"--name", "int", "prgs1b.txt", "1"}, 1, "sbtool emit: --name \"int\" is not a C identifier\n"},
+        {{"--name", "asm", "prgs1b.txt", "1"}, 1, "sbtool emit: --name \"asm\" is not a C identifier\n"},
         {{"--type", "int){}", "prgs1b.txt", "1"}, 1, "sbtool emit: --type \"int){}\" is not a C type name\n"},
         {{"prgs1b.txt", "one"}, 1, "sbtool emit: RECORD \"one\" is not a report number\n"},
         {{"prgs1b.txt", "99"}, 1, "sbtool emit: prgs1b.txt: no record found 99\n"},

@@ -5,6 +5,7 @@
 
 #include "tools/args.h"
 #include "tools/json.h"
+#include "tools/names.h"
 #include "tools/sbox_properties.h"
 #include "tools/sbox_text.h"
 #include "tools/tool.h"
@@ -17,6 +18,7 @@ const char* const help_text =
     "Prints, for each S-box (sixteen decimal values separated by commas or blanks, sixteen\n"
     "hexadecimal digits, or @FILE), a block of lines:\n"
     "\n"
+    "  name          the name an @FILE gives it (the comment after it), when it has one\n"
     "  sbox          the values S(0) .. S(15)\n"
     "  hex           the same as sixteen hexadecimal digits\n"
     "  bijection     yes or no\n"
@@ -70,8 +72,9 @@ void print_table(const char* title, const sbox_table& table, std::ostream& out) 
     }
 }
 
-void print_text(const analysis& a, bool tables, std::ostream& out) {
+void print_text(const std::string& name, const analysis& a, bool tables, std::ostream& out) {
     const sbox_figures& f = a.figures;
+    if (!name.empty()) out << "name          " << shown_name(name) << "\n";
     out << "sbox          " << values_text(a.values) << "\n";
     out << "hex           " << hex_text(a.values) << "\n";
     out << "bijection     " << (a.bijective ? "yes" : "no") << "\n";
@@ -168,7 +171,7 @@ int analyze_command(const std::vector<std::string>& args, std::ostream& out, std
     } else {
         for (size_t k = 0; k < sboxes.size(); ++k) {
             if (k) text << "\n";
-            print_text(analyze(sboxes[k].values), tables, text);
+            print_text(sboxes[k].name, analyze(sboxes[k].values), tables, text);
         }
     }
     out << text.str();

@@ -8,6 +8,7 @@
 
 #include "tools/args.h"
 #include "tools/emit.h"
+#include "tools/names.h"
 #include "tools/record.h"
 #include "tools/relabel.h"
 #include "tools/sbox_text.h"
@@ -127,6 +128,21 @@ std::set<int> registers_read(const record& r) {
     return read_regs;
 }
 
+// Registers whose start value counts: read (or handed out) before anything is written to them.
+std::set<int> registers_read_first(const record& r) {
+    std::set<int> written, read_first;
+    auto reads = [&](int reg_index) {
+        if (!written.count(reg_index)) read_first.insert(reg_index);
+    };
+    for (const ot& x : r.program) {
+        if ((x.o >= op_or && x.o <= op_xor) || x.o == op_not) reads(x.r1);
+        if (x.o >= op_or && x.o <= op_mov) reads(x.r2);
+        if (x.o != op_nop) written.insert(x.r1);
+    }
+    for (int reg_index : r.locks) reads(reg_index);
+    return read_first;
+}
+
 // movc loads a truth table; only the two constant ones have a bitsliced form.
 bool constant_is_zero(const ot& x) {
     return (x.r2 & 0xffff) == 0;
@@ -155,7 +171,7 @@ std::string wiring_comment(const record& r, const wiring& w, const char* marker)
 // The comment above a C function: what it computes, from which record, and how it is wired.
 void c_comment(const record& r, const wiring& w, const std::string& source, std::ostream& out) {
     const int nots = __builtin_popcount(static_cast<unsigned>(w.in_not)) + __builtin_popcount(static_cast<unsigned>(w.out_not));
-    out << "/* S-box " << sbox_comment(w.computes) << ": " << source << ", " << r.program.size() << " instructions"
+    out << "/* S-box " << sbox_comment(w.computes) << ": " << source << ", " << instruction_count(r) << " instructions"
         << (nots ? " and " + std::to_string(nots) + " not" + (nots > 1 ? "s" : "") + " of its inputs or outputs" : "")
         << ".\n"
         << wiring_comment(r, w, "   ")
@@ -208,7 +224,7 @@ void emit_c(const record& r, const wiring& w, const std::string& type, const std
 }
 
 void emit_asm(const record& r, const wiring& w, const std::string& name, std::ostream& out) {
-    out << "# S-box " << sbox_comment(w.computes) << ": report " << r.number << ", " << r.program.size() << " instructions.\n"
+    out << "# S-box " << sbox_comment(w.computes) << ": report " << r.number << ", " << instruction_count(r) << " instructions.\n"
         << wiring_comment(r, w, "# ")
         << "# void " << name << "(const uint64_t in[4], uint64_t out[4]): in[j] holds input bit j of\n"
         << "# 64 lanes, out[i] receives output bit i. System V AMD64: in in %rdi, out in %rsi.\n"
@@ -217,8 +233,9 @@ void emit_asm(const record& r, const wiring& w, const std::string& name, std::os
     const std::set<int> named = registers_named(r);
     for (int j = 0; j < 4; ++j)
         if (named.count(j)) out << "\tmov\t" << 8 * w.reads[j] << "(%rdi), " << asm_registers[j] << "\n";
+    const std::set<int> zeroed = registers_read_first(r);
     for (int reg_index : named)
-        if (reg_index >= 4) out << "\tmov\t$0, " << asm_registers[reg_index] << "\n";
+        if (reg_index >= 4 && zeroed.count(reg_index)) out << "\tmov\t$0, " << asm_registers[reg_index] << "\n";
     for (const ot& x : r.program) {
         const char* d = asm_registers[x.r1];
         const char* s = asm_registers[x.r2 & 7];
@@ -232,7 +249,7 @@ void emit_asm(const record& r, const wiring& w, const std::string& name, std::os
             require_bitsliced_constant(x, r.number);
             out << "\tmov\t" << (constant_is_zero(x) ? "$0, " : "$-1, ") << d;
             break;
-        default: out << "\t# nop\n"; continue;
+        default: continue;
         }
         out << "\t\t# " << x << "\n";
     }
@@ -243,7 +260,7 @@ void emit_asm(const record& r, const wiring& w, const std::string& name, std::os
 
 void emit_dot(const record& r, const wiring& w, const std::string& name, std::ostream& out) {
     out << "digraph " << name << " {\n"
-        << "    // S-box " << sbox_comment(w.computes) << ": report " << r.number << ", " << r.program.size()
+        << "    // S-box " << sbox_comment(w.computes) << ": report " << r.number << ", " << instruction_count(r)
         << " instructions\n"
         << wiring_comment(r, w, "    // ")
         << "    rankdir=TB;\n";
@@ -285,16 +302,6 @@ bool is_word(const std::string& s) {
     for (char c : s)
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
     return true;
-}
-
-// A C identifier that is not a keyword.
-bool is_identifier(const std::string& s) {
-    static const std::set<std::string> keywords = {
-        "auto", "break", "case", "char", "const", "continue", "default", "do", "double", "else", "enum",
-        "extern", "float", "for", "goto", "if", "inline", "int", "long", "register", "restrict", "return",
-        "short", "signed", "sizeof", "static", "struct", "switch", "typedef", "union", "unsigned", "void",
-        "volatile", "while", "_Bool", "_Complex", "_Imaginary"};
-    return is_word(s) && !keywords.count(s);
 }
 
 // A C type name: one or more identifiers separated by single blanks.
@@ -362,10 +369,6 @@ void require_computes(const record& r, const wiring& w) {
 
 }  // namespace
 
-bool is_c_identifier(const std::string& s) {
-    return is_identifier(s);
-}
-
 std::string c_function_for(const record& r, const program_match& m, const sbox_values& target,
                            const std::string& name, const std::string& source) {
     const wiring w = matched_wiring(r, m, target);
@@ -385,7 +388,7 @@ void check_emit_usage(const emit_request& q) {
 
 void check_emit_names(const emit_request& q) {
     if (!is_type_name(q.type)) data_error("--type \"" + printable(q.type) + "\" is not a C type name");
-    if (!is_identifier(q.name)) data_error("--name \"" + printable(q.name) + "\" is not a C identifier");
+    if (!is_c_identifier(q.name)) data_error("--name \"" + printable(q.name) + "\" is not a C identifier");
 }
 
 std::string emit_code(const record& r, const emit_request& q, const std::string& path) {

@@ -44,6 +44,3 @@ std::string emit_code(const record& r, const emit_request& q, const std::string&
 // it does not compute target, or when the program loads a constant that has no bitsliced form.
 std::string c_function_for(const record& r, const program_match& m, const sbox_values& target,
                            const std::string& name, const std::string& source);
-
-// Whether s is a C identifier that is not a keyword.
-bool is_c_identifier(const std::string& s);

@@ -9,6 +9,9 @@
 // S-box list).
 constexpr const char* standard_input_name = "-";
 
+// What some editors (Windows' among them) put first in a UTF-8 text file.
+constexpr const char* utf8_byte_order_mark = "\xef\xbb\xbf";
+
 // The whole content of a file, or of standard input for "-" (read once; a later read of "-"
 // in the same process gives the same text). A bad-data error "PATH: is a directory",
 // "PATH: cannot be opened" or "PATH: read error" otherwise.

@@ -1,12 +1,12 @@
 #include "tools/portfolio.h"
 
 #include <algorithm>
-#include <cctype>
 #include <set>
 #include <sstream>
 
 #include "tools/emit.h"
 #include "tools/json.h"
+#include "tools/names.h"
 #include "tools/tool.h"
 
 namespace {
@@ -19,26 +19,12 @@ std::string output_of(long member) {
     return "members/" + std::to_string(member) + "/prgs1b.txt";
 }
 
-// Letters, digits and underscores of a name as a C identifier: other characters become
-// underscores; "sbox_" goes before one that would not be an identifier.
-std::string identifier_of(const named_result& n) {
-    if (n.name == hex_text(n.sbox)) return "sbox_" + n.name;
-    std::string id;
-    for (char c : n.name) {
-        const bool word = std::isalnum(static_cast<unsigned char>(c)) != 0;
-        if (word) id += c;
-        else if (!id.empty() && id.back() != '_') id += '_';
-    }
-    while (!id.empty() && id.back() == '_') id.pop_back();
-    return is_c_identifier(id) ? id : "sbox_" + id;
-}
-
 // Identifiers for the named S-boxes, made distinct with "_2", "_3", ... in order.
 std::vector<std::string> distinct_identifiers(const std::vector<named_result>& results) {
     std::vector<std::string> ids;
     std::set<std::string> taken;
     for (const named_result& n : results) {
-        const std::string base = identifier_of(n);
+        const std::string base = c_identifier_of(n.name, hex_text(n.sbox));
         std::string id = base;
         for (int k = 2; !taken.insert(id).second || !taken.insert(id + "_inverse").second; k++)
             id = base + "_" + std::to_string(k);
@@ -226,7 +212,7 @@ std::string portfolio::text() const {
     std::vector<std::vector<std::string>> rows = {{"name", "sbox", "length", "member", "record", "inverse length",
                                                    "inverse member", "inverse record", "sum"}};
     for (const named_result& n : results_)
-        rows.push_back({printable(n.name), hex_text(n.sbox), length_text(n.direct), member_text(n.direct),
+        rows.push_back({shown_name(n.name), hex_text(n.sbox), length_text(n.direct), member_text(n.direct),
                         number_text(n.direct), length_text(n.of_inverse), member_text(n.of_inverse),
                         number_text(n.of_inverse), sum_text(n)});
     print_columns(rows, out);
@@ -236,7 +222,7 @@ std::string portfolio::text() const {
         for (const shortest* s : {&n.direct, &n.of_inverse}) {
             if (!s->holder) continue;
             const member_plan by = plan(member_of(*s->holder));
-            wirings += printable(n.name) + (s == &n.of_inverse ? " inverse" : "") + ": member " +
+            wirings += shown_name(n.name) + (s == &n.of_inverse ? " inverse" : "") + ": member " +
                        std::to_string(by.member) + " (" + limits_label(by.limits) + ", seed " +
                        std::to_string(by.seed) + ") record " + std::to_string(s->holder->fields.number) + ": " +
                        match_wiring_text(s->match, s->holder->fields.locks) + "  in " + code_names_[i] + ".c\n";
@@ -296,7 +282,7 @@ std::vector<code_file> portfolio::code() const {
     for (size_t i = 0; i < results_.size(); i++) {
         const named_result& n = results_[i];
         if (!n.direct.holder && !n.of_inverse.holder) continue;
-        std::string text = "/* " + printable(n.name) + " (" + hex_text(n.sbox) + ") and its inverse (" +
+        std::string text = "/* " + comment_name(n.name) + " (" + hex_text(n.sbox) + ") and its inverse (" +
                            hex_text(n.inverse) + "): the shortest programs sbtool find has found. */\n"
                            "#include <stdint.h>\n";
         for (const shortest* s : {&n.direct, &n.of_inverse}) {
@@ -321,7 +307,7 @@ std::vector<std::string> portfolio::live_lines() const {
     std::lock_guard<std::mutex> hold(lock_);
     std::vector<std::vector<std::string>> rows = {{"name", "sbox", "length", "member", "inverse", "member"}};
     for (const named_result& n : results_)
-        rows.push_back({printable(n.name), hex_text(n.sbox), length_text(n.direct), member_text(n.direct),
+        rows.push_back({shown_name(n.name, 60), hex_text(n.sbox), length_text(n.direct), member_text(n.direct),
                         length_text(n.of_inverse), member_text(n.of_inverse)});
     std::ostringstream table;
     print_columns(rows, table);

@@ -289,6 +289,12 @@ std::array<int, 16> sbox_computed(const record& r) {
     return values;
 }
 
+long instruction_count(const record& r) {
+    long count = 0;
+    for (const ot& x : r.program) count += x.o != op_nop;
+    return count;
+}
+
 bool computes_printed_sbox(const record& r) {
     return in_range(r.sbox) && repeated_value(r.sbox) < 0 && sbox_computed(r) == r.sbox;
 }

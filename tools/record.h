@@ -109,6 +109,10 @@ std::array<int, 16> sbox_computed(const record& r);
 // Whether the printed S-box is a bijection of 0..15 and the program computes it.
 bool computes_printed_sbox(const record& r);
 
+// The instructions of the record's program that do something: all but its nops. Its " r "
+// field counts the nops too.
+long instruction_count(const record& r);
+
 // A record of one of the output files a subcommand reads, and the name by which its output
 // gives it: the report number alone when there is one file, "FILE:NUMBER" when there are
 // several. Its rank orders it among the records read: of two programs as short, the one of

@@ -6,6 +6,7 @@
 
 #include "tools/args.h"
 #include "tools/json.h"
+#include "tools/names.h"
 #include "tools/record.h"
 #include "tools/relabel.h"
 #include "tools/sbox_text.h"
@@ -34,13 +35,13 @@ const char* const help_text =
     "                 record prints), wiring and instructions\n"
     "\n"
     "Prints a table, one line per named S-box: its name, its hexadecimal form, the length of the\n"
-    "shortest program for it and the record that holds it, the same for its inverse, and the sum\n"
-    "of the two lengths; \"-\" where none was found. Of programs of the same length the earliest\n"
-    "record is named; with several FILEs a record is FILE:NUMBER. Then one line per program\n"
-    "found, giving its wiring: \"rR=in[J]\", register R starts with input bit J, and\n"
-    "\"out[I]=rR\", output bit I is read from register R. sbtool emit --sbox writes the code wired\n"
-    "this way. The last line counts the records that compute none of the named S-boxes or their\n"
-    "inverses.\n"
+    "shortest program for it (its instructions; a nop does not count) and the record that holds\n"
+    "it, the same for its inverse, and the sum of the two lengths; \"-\" where none was found.\n"
+    "Of programs of the same length the earliest record is named; with several FILEs a record\n"
+    "is FILE:NUMBER. Then one line per program found, giving its wiring: \"rR=in[J]\", register\n"
+    "R starts with input bit J, and \"out[I]=rR\", output bit I is read from register R. sbtool\n"
+    "emit --sbox writes the code wired this way. The last line counts the records that compute\n"
+    "none of the named S-boxes or their inverses.\n"
     "\n"
     "When a FILE comes from a finished exhaustive search (sbtool search --exhaustive, with its\n"
     "checkpoint FILE.checkpoint and the list it searched for, sb2.txt, beside it), every length\n"
@@ -91,13 +92,13 @@ std::string absent_text(const exhaustive_finding& e, const sbox_values& sbox) {
 }
 
 std::string length_text(const shortest& s, const exhaustive_finding& e, const sbox_values& sbox) {
-    return s.holder ? std::to_string(s.holder->fields.length) : absent_text(e, sbox);
+    return s.holder ? std::to_string(s.length) : absent_text(e, sbox);
 }
 
 std::string sum_text(const named_result& n, const exhaustive_finding& e) {
     if (!n.direct.holder) return absent_text(e, n.sbox);
     if (!n.of_inverse.holder) return absent_text(e, n.inverse);
-    return std::to_string(n.direct.holder->fields.length + n.of_inverse.holder->fields.length);
+    return std::to_string(n.direct.length + n.of_inverse.length);
 }
 
 void print_text(const std::vector<named_result>& results, const std::vector<const located_record*>& unmatched,
@@ -105,7 +106,7 @@ void print_text(const std::vector<named_result>& results, const std::vector<cons
     std::vector<std::vector<std::string>> rows = {
         {"name", "sbox", "length", "record", "inverse length", "inverse record", "sum"}};
     for (const named_result& n : results)
-        rows.push_back({printable(n.name), hex_text(n.sbox), length_text(n.direct, e, n.sbox),
+        rows.push_back({shown_name(n.name), hex_text(n.sbox), length_text(n.direct, e, n.sbox),
                         n.direct.holder ? n.direct.holder->id : "-", length_text(n.of_inverse, e, n.inverse),
                         n.of_inverse.holder ? n.of_inverse.holder->id : "-", sum_text(n, e)});
     print_columns(rows, out);
@@ -113,7 +114,7 @@ void print_text(const std::vector<named_result>& results, const std::vector<cons
     for (const named_result& n : results)
         for (const shortest* s : {&n.direct, &n.of_inverse}) {
             if (!s->holder) continue;
-            wirings += printable(n.name) + (s == &n.of_inverse ? " inverse" : "") + ": record " + s->holder->id +
+            wirings += shown_name(n.name) + (s == &n.of_inverse ? " inverse" : "") + ": record " + s->holder->id +
                        ": " + match_wiring_text(s->match, s->holder->fields.locks) + "\n";
         }
     if (!wirings.empty()) out << "\n" << wirings;
@@ -135,7 +136,7 @@ void write_shortest(json_writer& json, const shortest& s) {
     }
     const record& r = s.holder->fields;
     json.begin_object();
-    json.key("length").value(r.length);
+    json.key("length").value(s.length);
     json.key("file").value(s.holder->file);
     json.key("record").value(r.number);
     json.key("record_sbox").value(hex_text(r.sbox));
@@ -171,7 +172,7 @@ void write_json(const std::vector<std::string>& files, const std::vector<named_r
         write_shortest(json, n.of_inverse);
         json.key("sum");
         if (n.direct.holder && n.of_inverse.holder)
-            json.value(n.direct.holder->fields.length + n.of_inverse.holder->fields.length);
+            json.value(n.direct.length + n.of_inverse.length);
         else
             json.null();
         json.end_object();

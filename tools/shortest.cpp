@@ -49,7 +49,7 @@ std::optional<program_match> find_match(const sbox_values& target, const sbox_va
 }
 
 long match_length(const record& r, const program_match& m) {
-    return r.length + bits_set(m.in_xor) + bits_set(m.out_xor);
+    return instruction_count(r) + bits_set(m.in_xor) + bits_set(m.out_xor);
 }
 
 std::string match_wiring_text(const program_match& m, const std::array<int, 4>& locks) {
@@ -82,14 +82,25 @@ bool consider_record(const located_record& located, std::vector<named_result>& r
     return matched;
 }
 
+namespace {
+
+// The characters of UTF-8 text, as a terminal lays them out (one column each, near enough).
+size_t characters(const std::string& text) {
+    size_t count = 0;
+    for (char c : text) count += (static_cast<unsigned char>(c) & 0xc0) != 0x80;
+    return count;
+}
+
+}  // namespace
+
 void print_columns(const std::vector<std::vector<std::string>>& rows, std::ostream& out) {
     std::vector<size_t> widths(rows[0].size(), 0);
     for (const auto& row : rows)
-        for (size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], row[c].size());
+        for (size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], characters(row[c]));
     for (const auto& row : rows) {
         std::string line;
         for (size_t c = 0; c < row.size(); ++c)
-            line += row[c] + (c + 1 < row.size() ? std::string(widths[c] - row[c].size() + 2, ' ') : "");
+            line += row[c] + (c + 1 < row.size() ? std::string(widths[c] - characters(row[c]) + 2, ' ') : "");
         out << line << "\n";
     }
 }

@@ -36,7 +36,8 @@ struct program_match {
 std::optional<program_match> find_match(const sbox_values& target, const sbox_values& computed,
                                         const accepted_constants& accepted);
 
-// The instructions of the code for a matched record: its program and a `not` per constant bit.
+// The instructions of the code for a matched record: its program's but nops, and a `not` per
+// constant bit.
 long match_length(const record& r, const program_match& m);
 
 // How to wire the record's registers for the match:

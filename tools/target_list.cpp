@@ -22,6 +22,10 @@ bool is_separator(char c) {
 
 void check_target_list(const std::string& text, const std::string& name) {
     const std::string shown = printable(name);
+    // The search reads the list itself and takes no mark, so it is named rather than skipped.
+    if (text.compare(0, 3, utf8_byte_order_mark) == 0)
+        data_error(shown + ": starts with a UTF-8 byte order mark, which the search cannot read: save the list "
+                           "without it");
     if (looks_like_search_output(text))
         data_error(shown + ": it looks like a search output (prgs1b.txt), not a target list");
     size_t line = 1, values = 0, record_line = 0;
