@@ -36,6 +36,14 @@ private:
     int status_;
 };
 
+// A run that could not write its files (a full disk, an output that cannot be opened): the run
+// stopped there, its files whole (the output ends with a complete record, the checkpoint is the
+// last one written). The message is the one prgs1 prints, with its line end where it has one.
+class write_error : public error {
+public:
+    using error::error;
+};
+
 // An S-box: its values S(0) ... S(15).
 using sbox = std::array<int, 16>;
 

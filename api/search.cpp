@@ -160,6 +160,8 @@ bool search::impl::prepare(const std::string& text) {
     if (!go) return false;
     translated([&] { configure_run(run, settings, content_hash(text), resuming ? &resume_from : nullptr); });
     run.settings.checkpoints = options.checkpoints || options.resume;
+    // A failed write ends the run, which finish() reports, not the caller's process.
+    run.settings.faults_end_process = false;
     run.settings.quiet = options.quiet || !options.console;
     run.console = options.console ? options.console : &nowhere;
     if (resuming) {
@@ -209,6 +211,7 @@ void search::impl::work() {
         // An exhaustive pass writes checkpoints within the pass, which the parallel search does.
         if (settings.threads == 1 && !settings.exhaustive) search_bounded(run, -1);
         else search_parallel(run, settings.threads);
+        if (run.failed()) throw write_error(run.fault_status, run.fault);
     } catch (...) {
         caught = std::current_exception();
     }

@@ -11,7 +11,6 @@
 #include <sstream>
 
 #include "classes/quikfnd3.h"
-#include "foundation/fatal.h"
 #include "search/output.h"
 #include "search/run.h"
 
@@ -151,36 +150,38 @@ void sync_directory(const run_context& run) {
 }
 }  // namespace
 
-void write_checkpoint(const run_context& run, const checkpoint& c) {
+void write_checkpoint(run_context& run, const checkpoint& c) {
+    if (run.failed()) return;
     const std::string body = body_of(c);
     const std::string text = body + "end " + std::to_string(content_hash(body)) + "\n";
     const std::string name = std::string(checkpoint_name) + ".new";
     const std::string temporary = run.path(name);
     const auto fail = [&](int error) {
         ::unlink(temporary.c_str());
-        fatal("Error writing " + name + ": " + std::strerror(error) + "\n", 1);
+        fail_run(run, "Error writing " + name + ": " + std::strerror(error) + "\n", 1);
     };
     // A leftover of an earlier run (a file, or a link planted there) is removed, and the file is
     // created anew without following a link, so that the write lands in this file alone.
     if (::unlink(temporary.c_str()) != 0 && errno != ENOENT)
-        fatal("Error writing " + name + ": " + std::strerror(errno) + "\n", 1);
+        return fail_run(run, "Error writing " + name + ": " + std::strerror(errno) + "\n", 1);
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0664);
-    if (fd < 0) fail(errno);
+    if (fd < 0) return fail(errno);
+    errno = 0;
     if (!write_all(fd, text) || ::fsync(fd) != 0) {
         const int error = errno != 0 ? errno : EIO;
         ::close(fd);
-        fail(error);
+        return fail(error);
     }
-    if (::close(fd) != 0) fail(errno);
-    if (std::rename(temporary.c_str(), run.path(checkpoint_name).c_str()) != 0) fail(errno);
+    if (::close(fd) != 0) return fail(errno);
+    if (std::rename(temporary.c_str(), run.path(checkpoint_name).c_str()) != 0) return fail(errno);
     // The rename itself is made durable with the directory.
     sync_directory(run);
 }
 
-void remove_checkpoint(const run_context& run) {
+void remove_checkpoint(run_context& run) {
     for (const std::string& name : {std::string(checkpoint_name), std::string(checkpoint_name) + ".new"})
         if (::unlink(run.path(name).c_str()) != 0 && errno != ENOENT)
-            fatal("Error removing " + name + ": " + std::strerror(errno) + "\n", 1);
+            return fail_run(run, "Error removing " + name + ": " + std::strerror(errno) + "\n", 1);
     sync_directory(run);
 }
 

@@ -39,12 +39,13 @@ struct checkpoint {
 uint64_t content_hash(const std::string& bytes);
 
 // Writes c as the checkpoint, through a temporary file that is synced and renamed over the
-// old one. A failure ends the process with one line naming the cause, and removes the
-// temporary file (the output file is complete then).
-void write_checkpoint(const run_context& run, const checkpoint& c);
+// old one. A failure removes the temporary file, leaving the old checkpoint whole, and fails
+// the run with one line naming the cause (fail_run). A run that has failed writes none.
+void write_checkpoint(run_context& run, const checkpoint& c);
 // Removes the checkpoint of an earlier run (and a temporary left beside it) before a new run
 // replaces that run's output, so that no checkpoint describes an output it no longer matches.
-void remove_checkpoint(const run_context& run);
+// A failure fails the run.
+void remove_checkpoint(run_context& run);
 
 // Reads the checkpoint at path into c; empty on success, otherwise what is wrong, in one line.
 std::string read_checkpoint(const std::string& path, checkpoint& c);

@@ -18,6 +18,7 @@
 #include "search/targets.h"
 
 void run_context::console_write(const std::string& text) {
+    if (failed()) return;
     if (status) {
         status->write(*console, text);
     } else {
@@ -60,6 +61,14 @@ void start_up(run_context& run) {
     if (outcome.failed) fatal(outcome.message, outcome.status);
 }
 
+void fail_run(run_context& run, const std::string& message, int status) {
+    if (run.settings.faults_end_process) fatal(message, status);
+    if (run.failed()) return;
+    run.fault = message;
+    run.fault_status = status;
+    run.cancelled = true;
+}
+
 run_start begin_search(run_context& run) {
     run.dn.assign(sbcnt, {-1, -1});
     run_start start;
@@ -67,7 +76,7 @@ run_start begin_search(run_context& run) {
         srand_ansic(run.generators, run.settings.seed);
         rand_init2(run.generators);
         if (run.settings.checkpoints) remove_checkpoint(run);
-        open_output(run);
+        if (!run.failed()) open_output(run);
         return start;
     }
     const checkpoint& c = *run.settings.resume;
@@ -116,6 +125,7 @@ search_counters search_bounded(run_context& run, long max_start_pairs) {
     const std::unique_ptr<search_state> state = std::make_unique<search_state>(search_for(run));
     search_state& s = *state;
     const run_start start = begin_search(run);
+    if (run.failed()) return s;
     s.counters() = start.counters;
     long done = 0;
     for (int pass = start.pass;; pass++) {
