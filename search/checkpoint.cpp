@@ -201,6 +201,12 @@ std::string read_checkpoint(const std::string& path, checkpoint& c) {
     return "";
 }
 
+std::string subtrees_beyond_pass(int pass, uint64_t merged, uint64_t total) {
+    return std::string(checkpoint_name) + " is damaged (it counts " + std::to_string(merged) + " subtrees of pass " +
+           std::to_string(pass) + " done, but the pass has " + std::to_string(total) +
+           "): start over with --force\n";
+}
+
 std::string fits_loaded_list(const checkpoint& c) {
     for (const checkpoint::reached_row& r : c.reached)
         if (static_cast<unsigned>(r.row) >= sbcnt)

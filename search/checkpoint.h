@@ -50,6 +50,10 @@ void remove_checkpoint(run_context& run);
 // Reads the checkpoint at path into c; empty on success, otherwise what is wrong, in one line.
 std::string read_checkpoint(const std::string& path, checkpoint& c);
 
+// The fault of a run that went on from within pass `pass` after `merged` subtrees, whose walk
+// of that pass hands over only `total`: the checkpoint was changed (one line, line end included).
+std::string subtrees_beyond_pass(int pass, uint64_t merged, uint64_t total);
+
 // Once the list is loaded: empty when every reached row of c is a row of the list, otherwise
 // what is wrong.
 std::string fits_loaded_list(const checkpoint& c);

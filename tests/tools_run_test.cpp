@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "child_process.h"
+#include "search/checkpoint.h"
 #include "tools_support.h"
 
 namespace {
@@ -171,8 +172,16 @@ TEST(Resume, GoesOnFromWithinAPass) {
     }
 }
 
+// The checkpoint text with `field`'s line replaced by `line`, and its check made to match.
+std::string edited(const std::string& text, const std::string& field, const std::string& line) {
+    const size_t at = text.find("\n" + field + " ") + 1, end = text.find('\n', at);
+    std::string body = text.substr(0, text.rfind("end "));
+    body.replace(at, end - at, line);
+    return body + "end " + std::to_string(content_hash(body)) + "\n";
+}
+
 // Resuming adds passes to a run that ended, and refuses, leaving the output alone, whatever
-// does not match the checkpoint.
+// does not match the checkpoint, also after an edit that left its check matching.
 TEST(Resume, RefusesWhatDoesNotMatch) {
     const std::string dir = run_dir();
     ASSERT_EQ(sbtool_program({"search", "--passes", "1", "--threads", "2", "--dir", dir}).status, 0);
@@ -192,6 +201,8 @@ TEST(Resume, RefusesWhatDoesNotMatch) {
         {"list changed", [&] { write_file(dir + "/sb2.txt", list + list); }, {}, "not the list"},
         {"other seed", [] {}, {"--seed", "5"}, "the run used seed 216750110"},
         {"other limits", [] {}, {"--max-length", "17"}, "the run searched with 16 instructions"},
+        {"limits edited", [&] { write_file(dir + "/prgs1b.txt.checkpoint", edited(saved, "limits", "limits 17 8 12 15")); },
+         {}, "prgs1b.txt.checkpoint is damaged (its seed or limits are not those in the header of prgs1b.txt)"},
     };
     for (const change& c : changes) {
         c.make();
@@ -205,6 +216,18 @@ TEST(Resume, RefusesWhatDoesNotMatch) {
         write_file(dir + "/prgs1b.txt.checkpoint", saved);
         write_file(dir + "/sb2.txt", list);
     }
+    // Subtrees of pass 1 done beyond those the pass has: found once the walk of the pass ends,
+    // before anything is written, on one thread or more.
+    for (const char* threads : {"1", "2"}) {
+        write_file(dir + "/prgs1b.txt.checkpoint", edited(saved, "subtrees", "subtrees 1000000000"));
+        const tool_result r = sbtool_program({"search", "--resume", "--passes", "2", "--threads", threads, "--dir", dir});
+        EXPECT_EQ(r.status, 1) << threads;
+        EXPECT_EQ(r.err.rfind("sbtool search: prgs1b.txt.checkpoint is damaged (it counts 1000000000 subtrees of pass 1 "
+                              "done, but the pass has ", 0), 0u) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(read_file(dir + "/prgs1b.txt"), output) << threads;
+    }
+    write_file(dir + "/prgs1b.txt.checkpoint", saved);
     // The run ended after pass 0; resuming runs pass 1 and writes its line.
     const tool_result more = sbtool_program({"search", "--resume", "--passes", "2", "--quiet", "--dir", dir});
     ASSERT_EQ(more.status, 0) << more.err;
