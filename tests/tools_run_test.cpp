@@ -521,4 +521,26 @@ TEST(Failures, ResourceLimits) {
 #endif
 }
 
+// A write that fails (at a file size limit) ends prgs1 with its message as it always read, and
+// status 1; the output is cut back to its last complete record.
+TEST(Failures, Prgs1WriteFault) {
+    const std::string dir = make_temp_dir();
+    write_file(dir + "/sb2.txt", list_file("few.txt"));
+    const ChildResult r = run_in_child([&] {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit = {1000, 1000};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0 || chdir(dir.c_str()) != 0) _exit(121);
+        execl(PRGS1_PATH, PRGS1_PATH, static_cast<char*>(nullptr));
+        _exit(127);
+    });
+    EXPECT_EQ(r.status, 1) << r.out;
+    const std::string tail = "\nError writing prgs1b.txt: File too large\n";
+    ASSERT_GE(r.out.size(), tail.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+    const std::string out = read_file(dir + "/prgs1b.txt"), kept = list_file("few.two-passes.prgs1b.txt");
+    ASSERT_LT(out.size(), kept.size());
+    EXPECT_EQ(kept.compare(0, out.size(), out), 0);
+    EXPECT_EQ(kept[out.size()], 'f') << "ends with a complete record";
+}
+
 }  // namespace
