@@ -208,7 +208,7 @@ void search::impl::observe() {
 void search::impl::work() {
     std::exception_ptr caught;
     try {
-        // An exhaustive pass writes checkpoints within the pass, which the parallel search does.
+        // An exhaustive pass runs on the parallel search, on one thread too.
         if (settings.threads == 1 && !settings.exhaustive) search_bounded(run, -1);
         else search_parallel(run, settings.threads);
         if (run.failed()) throw write_error(run.fault_status, run.fault);

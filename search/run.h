@@ -31,8 +31,9 @@ struct run_settings {
     uint64_t list_hash = 0;              // of the target list, for the checkpoints
     bool quiet = false;                  // leave the progress lines out of the console
     bool exhaustive = false;             // one pass with the random gate open: the whole tree
-    // Seconds between the checkpoints a parallel search writes within a pass, as its ordered
-    // merge advances; only the work since the latest is lost when the run is stopped.
+    // Seconds between the checkpoints a search writes within a pass, as its ordered merge (or,
+    // on one thread, its walk) advances; only the work since the latest is lost when the run
+    // is stopped.
     double checkpoint_seconds = 60;
     // A failed write of the run's files ends the process with its message (the programs); when
     // false it ends the run instead (the library, whose caller must outlive a full disk): see
