@@ -87,9 +87,8 @@ TEST(Runs, TwoRunsShareAProcess) {
 }
 
 // A run cancelled in its second pass, sequential or parallel, ends soon with files that a
-// resumed run takes up, on as many threads or others, ending with the output of a run that was
-// never cancelled and going on with its console. With checkpoints every few subtrees the run
-// goes on from within the pass, otherwise from its start.
+// resumed run takes up, ending with the output of a run that was never cancelled.
+// Also on other threads, from within the pass (checkpoints every few subtrees), and the console.
 TEST(Runs, CancelledRunsGoOn) {
     const std::string list = list_file("single.txt");
     const std::string whole = make_temp_dir();
@@ -105,8 +104,7 @@ TEST(Runs, CancelledRunsGoOn) {
         double checkpoint_seconds;
     } cases[] = {{0, 0, 60}, {2, 2, 60}, {0, 0, 0}, {2, 0, 0}, {0, 2, 0}};
     for (const auto& k : cases) {
-        const std::string what = std::to_string(k.threads) + " then " + std::to_string(k.resumed_threads) +
-                                 " threads, checkpoints every " + std::to_string(k.checkpoint_seconds) + " s";
+        const std::string what = std::to_string(k.threads) + " then " + std::to_string(k.resumed_threads) + " threads";
         const std::string dir = make_temp_dir();
         write_file(dir + "/sb2.txt", list);
         const ChildResult r = run_in_child([&] {
@@ -137,10 +135,9 @@ TEST(Runs, CancelledRunsGoOn) {
         });
         ASSERT_TRUE(r.returned) << what << ": " << r.out;
         EXPECT_EQ(read_file(dir + "/prgs1b.txt"), read_file(whole + "/prgs1b.txt")) << what;
-        const std::string resumed_console = without_pass_times(r.out);
-        ASSERT_FALSE(resumed_console.empty()) << what;
-        ASSERT_GE(whole_console.size(), resumed_console.size()) << what;
-        EXPECT_EQ(whole_console.substr(whole_console.size() - resumed_console.size()), resumed_console) << what;
+        const std::string tail = without_pass_times(r.out);
+        EXPECT_TRUE(!tail.empty() && whole_console.size() >= tail.size() &&
+                    whole_console.compare(whole_console.size() - tail.size(), tail.size(), tail) == 0) << what;
     }
 }
 

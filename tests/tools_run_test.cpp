@@ -188,6 +188,10 @@ TEST(Resume, RefusesWhatDoesNotMatch) {
     const std::string output = read_file(dir + "/prgs1b.txt");
     const std::string saved = read_file(dir + "/prgs1b.txt.checkpoint");
     const std::string list = read_file(dir + "/sb2.txt");
+    const auto subtrees_edited = [&] {
+        write_file(dir + "/prgs1b.txt.checkpoint", edited(saved, "subtrees", "subtrees 99999999"));
+    };
+    const char* beyond_the_pass = "damaged (it counts 99999999 subtrees of pass 1 done, but the pass has ";
     struct change {
         const char* what;
         std::function<void()> make;
@@ -201,8 +205,11 @@ TEST(Resume, RefusesWhatDoesNotMatch) {
         {"list changed", [&] { write_file(dir + "/sb2.txt", list + list); }, {}, "not the list"},
         {"other seed", [] {}, {"--seed", "5"}, "the run used seed 216750110"},
         {"other limits", [] {}, {"--max-length", "17"}, "the run searched with 16 instructions"},
-        {"limits edited", [&] { write_file(dir + "/prgs1b.txt.checkpoint", edited(saved, "limits", "limits 17 8 12 15")); },
-         {}, "prgs1b.txt.checkpoint is damaged (its seed or limits are not those in the header of prgs1b.txt)"},
+        {"limits edited",
+         [&] { write_file(dir + "/prgs1b.txt.checkpoint", edited(saved, "limits", "limits 17 8 12 15")); }, {},
+         "prgs1b.txt.checkpoint is damaged (its seed or limits are not those in the header of prgs1b.txt)"},
+        {"subtrees edited, 1 thread", subtrees_edited, {"--threads", "1"}, beyond_the_pass},
+        {"subtrees edited, 2 threads", subtrees_edited, {"--threads", "2"}, beyond_the_pass},
     };
     for (const change& c : changes) {
         c.make();
@@ -216,18 +223,6 @@ TEST(Resume, RefusesWhatDoesNotMatch) {
         write_file(dir + "/prgs1b.txt.checkpoint", saved);
         write_file(dir + "/sb2.txt", list);
     }
-    // Subtrees of pass 1 done beyond those the pass has: found once the walk of the pass ends,
-    // before anything is written, on one thread or more.
-    for (const char* threads : {"1", "2"}) {
-        write_file(dir + "/prgs1b.txt.checkpoint", edited(saved, "subtrees", "subtrees 1000000000"));
-        const tool_result r = sbtool_program({"search", "--resume", "--passes", "2", "--threads", threads, "--dir", dir});
-        EXPECT_EQ(r.status, 1) << threads;
-        EXPECT_EQ(r.err.rfind("sbtool search: prgs1b.txt.checkpoint is damaged (it counts 1000000000 subtrees of pass 1 "
-                              "done, but the pass has ", 0), 0u) << r.err;
-        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-        EXPECT_EQ(read_file(dir + "/prgs1b.txt"), output) << threads;
-    }
-    write_file(dir + "/prgs1b.txt.checkpoint", saved);
     // The run ended after pass 0; resuming runs pass 1 and writes its line.
     const tool_result more = sbtool_program({"search", "--resume", "--passes", "2", "--quiet", "--dir", dir});
     ASSERT_EQ(more.status, 0) << more.err;
@@ -522,25 +517,20 @@ TEST(Failures, ResourceLimits) {
 }
 
 // A write that fails (at a file size limit) ends prgs1 with its message as it always read, and
-// status 1; the output is cut back to its last complete record.
+// an output cut back to its last complete record.
 TEST(Failures, Prgs1WriteFault) {
-    const std::string dir = make_temp_dir();
+    const std::string dir = make_temp_dir(), kept = list_file("few.two-passes.prgs1b.txt");
     write_file(dir + "/sb2.txt", list_file("few.txt"));
     const ChildResult r = run_in_child([&] {
-        signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit = {1000, 1000};
-        if (setrlimit(RLIMIT_FSIZE, &limit) != 0 || chdir(dir.c_str()) != 0) _exit(121);
+        const rlimit limit = {1024, 1024};
+        if (signal(SIGXFSZ, SIG_IGN) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &limit) != 0 || chdir(dir.c_str()) != 0)
+            _exit(121);
         execl(PRGS1_PATH, PRGS1_PATH, static_cast<char*>(nullptr));
-        _exit(127);
     });
-    EXPECT_EQ(r.status, 1) << r.out;
-    const std::string tail = "\nError writing prgs1b.txt: File too large\n";
-    ASSERT_GE(r.out.size(), tail.size());
-    EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
-    const std::string out = read_file(dir + "/prgs1b.txt"), kept = list_file("few.two-passes.prgs1b.txt");
-    ASSERT_LT(out.size(), kept.size());
-    EXPECT_EQ(kept.compare(0, out.size(), out), 0);
-    EXPECT_EQ(kept[out.size()], 'f') << "ends with a complete record";
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out.substr(r.out.rfind("\nError")), "\nError writing prgs1b.txt: File too large\n");
+    const std::string out = read_file(dir + "/prgs1b.txt");
+    EXPECT_TRUE(out.size() < kept.size() && kept.compare(0, out.size(), out) == 0 && kept[out.size()] == 'f') << out;
 }
 
 }  // namespace
