@@ -36,6 +36,14 @@ private:
     int status_;
 };
 
+// A run that could not write its files (a full disk, an output that cannot be opened): the run
+// stopped there, its files whole (the output ends with a complete record, the checkpoint is the
+// last one written). The message is the one prgs1 prints, with its line end where it has one.
+class write_error : public error {
+public:
+    using error::error;
+};
+
 // An S-box: its values S(0) ... S(15).
 using sbox = std::array<int, 16>;
 
@@ -129,8 +137,8 @@ struct run_options {
     bool exhaustive = false;  // one pass with the random gate open: the whole tree (passes 1 or -1)
     int max_length = 16;      // programs of at most this many instructions (at most 20)
     std::array<int, 3> deadlines = {7, 11, 14};  // indices by which outputs 1, 2, 3 must be fixed
-    // Write prgs1b.txt.checkpoint at every pass, within passes every checkpoint_seconds (on more
-    // than one thread, and in an exhaustive run) and at the end, so that a run can go on.
+    // Write prgs1b.txt.checkpoint at every pass, within passes every checkpoint_seconds and at
+    // the end, so that a run can go on (on any number of threads).
     bool checkpoints = false;
     int checkpoint_seconds = 60;
     // Go on with the run in dir from its checkpoint (and keep writing checkpoints); the run's

@@ -165,6 +165,8 @@ bool search::impl::prepare(const std::string& text) {
     if (!go) return false;
     translated([&] { configure_run(run, settings, content_hash(text), resuming ? &resume_from : nullptr); });
     run.settings.checkpoints = options.checkpoints || options.resume;
+    // A failed write ends the run, which finish() reports, not the caller's process.
+    run.settings.faults_end_process = false;
     run.settings.quiet = options.quiet || !options.console;
     run.console = options.console ? options.console : &nowhere;
     if (resuming) {
@@ -211,9 +213,10 @@ void search::impl::observe() {
 void search::impl::work() {
     std::exception_ptr caught;
     try {
-        // An exhaustive pass writes checkpoints within the pass, which the parallel search does.
+        // An exhaustive pass runs on the parallel search, on one thread too.
         if (settings.threads == 1 && !settings.exhaustive) search_bounded(run, -1);
         else search_parallel(run, settings.threads);
+        if (run.failed()) throw write_error(run.fault_status, run.fault);
     } catch (...) {
         caught = std::current_exception();
     }

@@ -525,7 +525,7 @@ struct list_loader {
         return true;
     }
 
-    // Phase 16: all four triples of every row are found; a miss ends the load with status 0.
+    // Phase 16: all four triples of every row are found; a miss ends the load as a failure.
     bool check_level3(std::ostream& out) {
         out << "Checking sb3 for completeness\n";
         for (unsigned i = 0; i < sbcnt; ++i) {
@@ -535,7 +535,7 @@ struct list_loader {
             for (int order = 0; order < 4; ++order)
                 if (!found[order])
                     return fail(
-                        "Incomplete sb3 order " + std::to_string(order) + " at " + std::to_string(i) + "\n", 0);
+                        "Incomplete sb3 order " + std::to_string(order) + " at " + std::to_string(i) + "\n", 1);
         }
         return true;
     }

@@ -11,7 +11,6 @@
 #include <sstream>
 
 #include "classes/quikfnd3.h"
-#include "foundation/fatal.h"
 #include "foundation/whole_file.h"
 #include "search/output.h"
 #include "search/run.h"
@@ -141,18 +140,19 @@ void sync_directory(const run_context& run) {
 }
 }  // namespace
 
-void write_checkpoint(const run_context& run, const checkpoint& c) {
+void write_checkpoint(run_context& run, const checkpoint& c) {
+    if (run.failed()) return;
     const std::string body = body_of(c);
     const std::string text = body + "end " + std::to_string(content_hash(body)) + "\n";
     const std::string name = std::string(checkpoint_name) + ".new";
     if (const int error = write_whole(run.path(checkpoint_name), text))
-        fatal("Error writing " + name + ": " + std::strerror(error) + "\n", 1);
+        fail_run(run, "Error writing " + name + ": " + std::strerror(error) + "\n", 1);
 }
 
-void remove_checkpoint(const run_context& run) {
+void remove_checkpoint(run_context& run) {
     for (const std::string& name : {std::string(checkpoint_name), std::string(checkpoint_name) + ".new"})
         if (::unlink(run.path(name).c_str()) != 0 && errno != ENOENT)
-            fatal("Error removing " + name + ": " + std::strerror(errno) + "\n", 1);
+            return fail_run(run, "Error removing " + name + ": " + std::strerror(errno) + "\n", 1);
     sync_directory(run);
 }
 
@@ -170,6 +170,12 @@ std::string read_checkpoint(const std::string& path, checkpoint& c) {
     std::istringstream in(text.substr(0, end));
     if (!parse_body(in, c)) return path + " is damaged (a field is missing or out of range)";
     return "";
+}
+
+std::string subtrees_beyond_pass(int pass, uint64_t merged, uint64_t total) {
+    return std::string(checkpoint_name) + " is damaged (it counts " + std::to_string(merged) + " subtrees of pass " +
+           std::to_string(pass) + " done, but the pass has " + std::to_string(total) +
+           "): start over with --force\n";
 }
 
 std::string fits_loaded_list(const checkpoint& c) {

@@ -39,15 +39,20 @@ struct checkpoint {
 uint64_t content_hash(const std::string& bytes);
 
 // Writes c as the checkpoint, through a temporary file that is synced and renamed over the
-// old one. A failure ends the process with one line naming the cause, and removes the
-// temporary file (the output file is complete then).
-void write_checkpoint(const run_context& run, const checkpoint& c);
+// old one. A failure removes the temporary file, leaving the old checkpoint whole, and fails
+// the run with one line naming the cause (fail_run). A run that has failed writes none.
+void write_checkpoint(run_context& run, const checkpoint& c);
 // Removes the checkpoint of an earlier run (and a temporary left beside it) before a new run
 // replaces that run's output, so that no checkpoint describes an output it no longer matches.
-void remove_checkpoint(const run_context& run);
+// A failure fails the run.
+void remove_checkpoint(run_context& run);
 
 // Reads the checkpoint at path into c; empty on success, otherwise what is wrong, in one line.
 std::string read_checkpoint(const std::string& path, checkpoint& c);
+
+// The fault of a run that went on from within pass `pass` after `merged` subtrees, whose walk
+// of that pass hands over only `total`: the checkpoint was changed (one line, line end included).
+std::string subtrees_beyond_pass(int pass, uint64_t merged, uint64_t total);
 
 // Once the list is loaded: empty when every reached row of c is a row of the list, otherwise
 // what is wrong.

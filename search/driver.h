@@ -21,7 +21,9 @@ void start_up(run_context& run);
 // Runs passes for ever.
 [[noreturn]] void search(run_context& run);
 // Runs the search until `max_start_pairs` start pairs (ten to a pass) are done, the run's
-// passes end or it is cancelled; a negative bound never stops. Returns the search's counters.
+// passes end or it is cancelled; a negative bound never stops. A run with checkpoints writes
+// them within passes too, and goes on from one written within a pass on any number of
+// threads. Returns the search's counters.
 search_counters search_bounded(run_context& run, long max_start_pairs);
 
 // The pieces of a run, for drivers that arrange the passes differently (with begin_search,

@@ -59,6 +59,11 @@ int main(int argc, char** argv) {
     }
     try {
         run->run();
+    } catch (const sboxsearch::write_error& e) {
+        // Worded as the output's and checkpoint's faults always were: the message alone.
+        std::cout << e.what();
+        std::cout.flush();
+        return e.status();
     } catch (const sboxsearch::error& e) {
         return refused(e, false);
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "search/checkpoint.h"
 #include "search/driver.h"
 #include "search/enumerate.h"
 #include "search/run.h"
@@ -18,6 +19,10 @@ void walk_merger::checkpoint_when_due(const event& batch) {
 }
 
 bool walk_merger::apply(const event& e) {
+    // A cancelled run ends within the pass it is in, as the sequential search does: the steps
+    // the walk queued beyond it are not applied, and no checkpoint follows the last one written.
+    if (e.kind == pass_start_event && run_.cancelled.load()) stopped_ = true;
+    if (stopped_ && e.kind != finish_event) return false;
     if (e.kind != batch_event) walker_ = e.walker;
     switch (e.kind) {
     case batch_event:
@@ -48,11 +53,17 @@ bool walk_merger::apply(const event& e) {
         last_checkpoint_ = std::chrono::steady_clock::now();
         return false;
     case pass_end_event:
+        // A run that went on from within this pass must have met the subtrees it skipped.
+        if (e.subtrees_handed < resumed_subtrees_) {
+            fail_run(run_, subtrees_beyond_pass(pass_, resumed_subtrees_, e.subtrees_handed), 1);
+            return false;
+        }
+        resumed_subtrees_ = 0;
         print_summary(run_, e.walker + merged_, difftime(time(nullptr), pass_start_));
         if (run_.observer.pass_done) run_.observer.pass_done(pass_, e.walker + merged_);
         return false;
     case finish_event:
-        if (!e.cancelled) end_run(run_, e.pass, e.walker + merged_, *e.generators);
+        if (!e.cancelled && !run_.cancelled.load()) end_run(run_, e.pass, e.walker + merged_, *e.generators);
         figures_.walker_verify_calls = e.walker.verify_calls;
         figures_.total = e.walker + merged_;
         return true;

@@ -41,7 +41,8 @@ private:
     run_context& run_;
     search_counters merged_;  // what the run started with plus every batch merged so far
     search_counters walker_;  // the walker's counters at the latest step that carries them
-    uint64_t resumed_subtrees_;  // subtrees of the first pass merged before the run started
+    uint64_t resumed_subtrees_;  // subtrees of the first pass merged before the run started (0 after it)
+    bool stopped_ = false;       // the run was cancelled before a pass began: nothing more is applied
     time_t pass_start_ = 0;
     // The pass being merged: its number, the walker's counters and the generators at its start.
     int pass_ = 0;

@@ -11,7 +11,6 @@
 #include <string>
 
 #include "foundation/anf.h"
-#include "foundation/fatal.h"
 #include "sbox/sbox.h"
 #include "search/interrupt.h"
 #include "search/limits.h"
@@ -26,10 +25,28 @@ std::string cause(int error) {
     return error != 0 ? std::string(": ") + std::strerror(error) : std::string();
 }
 
-// Ends the process with a one-line message, naming the cause, when the stream has failed to
-// take what was written.
-void check_output_written(const std::ofstream& ostr) {
-    if (!ostr) fatal(std::string("Error writing ") + filename + cause(errno) + "\n", 1);
+// Whether the stream took what was written. When it did not, the file is cut back to its
+// whole part, so that it ends with a complete record or a "Starting" line, and the run fails
+// with a one-line message naming the cause.
+bool output_written(run_context& run) {
+    if (run.ostr) return true;
+    const std::string message = std::string("Error writing ") + filename + cause(errno) + "\n";
+    run.ostr.close();
+    if (::truncate(run.path(filename).c_str(), static_cast<off_t>(run.output_whole)) != 0) {
+        // A device or a file the run cannot cut keeps what reached it.
+    }
+    fail_run(run, message, 1);
+    return false;
+}
+
+// Writes text to the output file as one piece, and counts it as whole once it was taken.
+void write_whole(run_context& run, const std::string& text) {
+    begin_record_write();
+    run.ostr << text;
+    run.ostr.flush();
+    const bool taken = output_written(run);
+    end_record_write();
+    if (taken) run.output_whole += text.size();
 }
 
 // Closes what an earlier run left open, so that a run can start again.
@@ -40,14 +57,16 @@ void close_output(std::ofstream& ostr) {
 }  // namespace
 
 void sync_output(run_context& run) {
+    if (run.failed()) return;
     run.ostr.flush();
-    check_output_written(run.ostr);
+    if (!output_written(run)) return;
     // Any descriptor of the file syncs its data.
     const int fd = ::open(run.path(filename).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0 || ::fsync(fd) != 0) {
         const int error = errno;
         if (fd >= 0) ::close(fd);
-        fatal(std::string("Error writing ") + filename + cause(error) + "\n", 1);
+        fail_run(run, std::string("Error writing ") + filename + cause(error) + "\n", 1);
+        return;
     }
     ::close(fd);
 }
@@ -71,40 +90,43 @@ void open_output(run_context& run) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0664);
     if (fd >= 0) ::close(fd);
     ostr.open(path, std::ios::out | std::ios::trunc);
-    if (!ostr.is_open()) fatal(std::string("Error opening ") + filename, 1);
-    ostr << header_text(run.settings.seed, run.settings.exhaustive, run.limits);
+    run.output_whole = 0;
+    if (!ostr.is_open()) return fail_run(run, std::string("Error opening ") + filename, 1);
+    const std::string header = header_text(run.settings.seed, run.settings.exhaustive, run.limits);
+    ostr << header;
     ostr.flush();
-    check_output_written(ostr);
+    if (output_written(run)) run.output_whole = header.size();
 }
 
 void reopen_output(run_context& run, uint64_t size) {
     std::ofstream& ostr = run.ostr;
     close_output(ostr);
     const std::string path = run.path(filename);
-    if (::truncate(path.c_str(), static_cast<off_t>(size)) != 0) fatal(std::string("Error opening ") + filename, 1);
+    if (::truncate(path.c_str(), static_cast<off_t>(size)) != 0)
+        return fail_run(run, std::string("Error opening ") + filename, 1);
     ostr.open(path, std::ios::out | std::ios::app);
-    if (!ostr.is_open()) fatal(std::string("Error opening ") + filename, 1);
+    if (!ostr.is_open()) return fail_run(run, std::string("Error opening ") + filename, 1);
+    run.output_whole = size;
 }
 
 std::string output_so_far(run_context& run) {
+    if (run.failed()) return "";
     run.ostr.flush();
-    check_output_written(run.ostr);
+    if (!output_written(run)) return "";
     std::ifstream in(run.path(filename), std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) fatal(std::string("Error reading ") + filename + "\n", 1);
+    if (in.bad()) fail_run(run, std::string("Error reading ") + filename + "\n", 1);
     return text;
 }
 
 void write_pass_start(run_context& run, int loops) {
-    begin_record_write();
-    run.ostr << "Starting " << loops << "\n";
-    run.ostr.flush();
-    check_output_written(run.ostr);
-    end_record_write();
+    if (run.failed()) return;
+    write_whole(run, "Starting " + std::to_string(loops) + "\n");
 }
 
 void write_record(run_context& run, int N, int number, int length, const ot* prog, const int* lock_regs,
                   const uint16_t* words) {
+    if (run.failed()) return;
     Bits tables[4] = {Bits(&words[0], 16), Bits(&words[1], 16), Bits(&words[2], 16), Bits(&words[3], 16)};
     ANF forms[4] = {get_ANF(tables[0]), get_ANF(tables[1]), get_ANF(tables[2]), get_ANF(tables[3])};
     int degree[4];
@@ -135,10 +157,7 @@ void write_record(run_context& run, int N, int number, int length, const ot* pro
     r << "i " << s.inverse() << "\n";
     for (int i = 0; i < length; i++) r << prog[i] << "\n";
     const std::string text = r.str();
-    begin_record_write();
-    run.ostr << text;
-    run.ostr.flush();
-    check_output_written(run.ostr);
-    end_record_write();
+    write_whole(run, text);
+    if (run.failed()) return;
     if (run.observer.record) run.observer.record({number, N, length, prog, &text});
 }

@@ -1,6 +1,7 @@
 // A run's output file "prgs1b.txt": its header, the line that opens each pass, and the records
-// of reached S-boxes. Every write is flushed at once and checked; a failed write ends the
-// process with one line.
+// of reached S-boxes. Every write is flushed at once and checked; a failed write cuts the file
+// back to its last complete write and fails the run with one line (fail_run). Once the run
+// has failed, nothing more is written.
 #pragma once
 
 #include <cstdint>
@@ -34,5 +35,5 @@ void write_pass_start(run_context& run, int loops);
 void write_record(run_context& run, int N, int number, int length, const ot* prog, const int* lock_regs,
                   const uint16_t* words);
 // Puts everything written so far on the disk, so that a checkpoint written afterwards never
-// covers output that a power cut could still take away. A failure ends the process.
+// covers output that a power cut could still take away. A failure fails the run.
 void sync_output(run_context& run);

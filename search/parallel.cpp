@@ -13,6 +13,7 @@ parallel_figures search_parallel(run_context& run, int threads) {
     walk_channel channel(open ? open_gate_steps_in_flight : events_in_flight,
                          open ? open_gate_batch_capacity : batch_capacity, 0, run.status);
     const run_start start = begin_search(run);
+    if (run.failed()) return {};
     walk_threads running(channel, run, threads, start);
     walk_merger merger(run, start);
     while (!merger.apply(*channel.next_in_order())) {

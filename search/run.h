@@ -31,9 +31,14 @@ struct run_settings {
     uint64_t list_hash = 0;              // of the target list, for the checkpoints
     bool quiet = false;                  // leave the progress lines out of the console
     bool exhaustive = false;             // one pass with the random gate open: the whole tree
-    // Seconds between the checkpoints a parallel search writes within a pass, as its ordered
-    // merge advances; only the work since the latest is lost when the run is stopped.
+    // Seconds between the checkpoints a search writes within a pass, as its ordered merge (or,
+    // on one thread, its walk) advances; only the work since the latest is lost when the run
+    // is stopped.
     double checkpoint_seconds = 60;
+    // A failed write of the run's files ends the process with its message (the programs); when
+    // false it ends the run instead (the library, whose caller must outlive a full disk): see
+    // fail_run.
+    bool faults_end_process = true;
 };
 
 // A record as the run writes it, for whoever follows the run (the library's callers).
@@ -78,6 +83,15 @@ struct run_context {
     std::atomic<bool> cancelled{false};
     // The pass the run is in, as far as its console has come (for the observer).
     int pass = 0;
+    // The failed write that ended the run, as the programs print it (empty: none), and the
+    // exit status that goes with it. Set and read by the thread that writes the output.
+    std::string fault;
+    int fault_status = 0;
+    // Bytes at the start of the output file that hold its header and complete writes: where a
+    // failed write cuts the file back to.
+    uint64_t output_whole = 0;
+
+    bool failed() const { return !fault.empty(); }
 
     // The path of the run's file `name`.
     std::string path(const std::string& name) const { return dir.empty() ? name : dir + "/" + name; }
@@ -94,6 +108,12 @@ struct run_start {
     search_counters counters;
     uint64_t merged_subtrees = 0;
 };
+
+// A failed write of the run's files: ends the process with message and status when the run's
+// faults do, otherwise keeps the first fault in run.fault and cancels the run, so that it stops
+// soon without writing anything more (its writers, checkpoints and console lines do nothing
+// once it has failed).
+void fail_run(run_context& run, const std::string& message, int status);
 
 // Once per run: the reached table, then either the generators seeded and a new output file
 // with its header, or, when resuming, the reached rows, generators and output of the

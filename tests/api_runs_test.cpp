@@ -1,6 +1,6 @@
 // The library's runs driven through its API alone: however a run is stopped (a callback that
 // throws, a cancel from another thread), a resumed run ends with the output of a run never
-// stopped; while a run goes on, its list stays loaded.
+// stopped; while a run goes on, its list stays loaded; a write that fails raises.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -79,6 +79,30 @@ TEST(LibraryRuns, ListCopyIsWrittenWholeOrNotAtAll) {
     EXPECT_EQ(full.out, "cannot write sb2.txt in " + dir + ": File too large");
     EXPECT_EQ(sb::search(in(dir, 1)).run().figures.passes_done, 1);
     EXPECT_EQ(read_file(dir + "/sb2.txt"), list_file("single.txt"));
+}
+
+// A checkpoint that cannot be written (the file size limit is below its 11 kB) ends the run and
+// raises write_error; the caller's process goes on. (prgs1's test covers the output's writes.)
+TEST(LibraryRuns, FailedWriteRaisesWithFilesWhole) {
+    for (int threads : {1, 2}) {
+        const std::string dir = make_temp_dir();
+        const ChildResult r = run_in_child([&] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit = {4096, 4096};
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+            sb::load_targets(list_file("few.txt"));
+            sb::run_options o = in(dir, 2);
+            o.threads = threads;
+            try {
+                sb::search(o).run();
+            } catch (const sb::write_error& e) {
+                std::cout << e.status() << " " << e.what();
+            }
+        });
+        EXPECT_TRUE(r.returned) << threads;
+        EXPECT_EQ(r.out, "1 Error writing prgs1b.txt.checkpoint.new: File too large\n") << threads;
+        EXPECT_EQ(read_file(dir + "/prgs1b.txt").find("\nStarting"), std::string::npos) << threads << ": header alone";
+    }
 }
 
 }  // namespace

@@ -100,9 +100,9 @@ TEST(AnfTransform, LongTablesAgainstDefinition) {
     }
 }
 
-TEST(AnfTransform, UnsupportedLengthsEndWithStatusZero) {
+TEST(AnfTransform, UnsupportedLengthsFailWithStatusOne) {
     const std::string msg = "ERROR in get_ANF(Bits b): length not a power of 2\n";
-    for (unsigned len : {1u, 12u, 1024u}) expect_exit([len] { get_ANF(Bits(len)); }, msg, 0);
+    for (unsigned len : {1u, 12u, 1024u}) expect_exit([len] { get_ANF(Bits(len)); }, msg, 1);
 }
 
 TEST(AnfForm, ConstructionAndBadCounts) {
@@ -191,8 +191,8 @@ TEST(AnfText, ReaderFaults) {
     expect_exit(read16(""), "ERROR in ANF::>> : read past eof\n", 1);
     expect_exit(read16("2"), "ERROR in ANF::>> : invalid input character (0x32)\n", 1);
     expect_exit(read16("00000000000000000"), "ERROR in ANF::>> : Input too long - max 16\n", 1);
-    expect_exit(read16("011"), "ERROR in ANF::>> : length not a power of 2\n", 0);
-    expect_exit(read16("1"), "ERROR in ANF::>> : length not a power of 2\n", 0);
+    expect_exit(read16("011"), "ERROR in ANF::>> : length not a power of 2\n", 1);
+    expect_exit(read16("1"), "ERROR in ANF::>> : length not a power of 2\n", 1);
 }
 
 }  // namespace

@@ -241,7 +241,7 @@ TEST(BitsFunctions, TransformAndTransmuteMoveInputs) {
     EXPECT_EQ(x0.transform(swap01, 0).word(0), 0xcccc);
     EXPECT_EQ(x0.transform(identity, 1).word(0), 0x5555);
     EXPECT_EQ(word16(0x0001).transmute(3).word(0), 0x0008);
-    expect_exit([] { Bits(12).transform(nullptr, 0); }, "ERROR in Bits::transform: length  not a power of 2\n", 0);
+    expect_exit([] { Bits(12).transform(nullptr, 0); }, "ERROR in Bits::transform: length  not a power of 2\n", 1);
     expect_exit([] { Bits(512).transform(nullptr, 0); }, "ERROR in Bits::transform: to big to transform\n", 1);
     expect_exit([=] { word16(1).transform(identity, 16); }, "ERROR in Bits::set_bit : Invalid Location\n", 1);
     expect_exit([] { word16(1).transmute(16); }, "ERROR in Bits::set_bit : Invalid Location\n", 1);

@@ -30,11 +30,11 @@ TEST(Log2, MapsTableLengthsToVariableCounts) {
     for (int n = 1; n <= 9; n++) EXPECT_EQ(get_log2(1u << n, "x"), n);
 }
 
-TEST(Log2, OtherLengthsEndWithStatusZero) {
+TEST(Log2, OtherLengthsFailWithStatusOne) {
     for (unsigned x : {0u, 1u, 3u, 12u, 1024u, 0x80000000u})
-        expect_exit([x] { get_log2(x, "who"); }, "ERROR in who not a power of 2\n", 0);
+        expect_exit([x] { get_log2(x, "who"); }, "ERROR in who not a power of 2\n", 1);
     expect_exit([] { get_log2(12, "Bits::transform: length "); },
-                "ERROR in Bits::transform: length  not a power of 2\n", 0);
+                "ERROR in Bits::transform: length  not a power of 2\n", 1);
 }
 
 TEST(RowTables, TellingWordsOfEachTable) {

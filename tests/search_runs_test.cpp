@@ -88,6 +88,7 @@ TEST(Runs, TwoRunsShareAProcess) {
 
 // A run cancelled in its second pass, sequential or parallel, ends soon with files that a
 // resumed run takes up, ending with the output of a run that was never cancelled.
+// Also on other threads, from within the pass (checkpoints every few subtrees), and the console.
 TEST(Runs, CancelledRunsGoOn) {
     const std::string list = list_file("single.txt");
     const std::string whole = make_temp_dir();
@@ -97,7 +98,13 @@ TEST(Runs, CancelledRunsGoOn) {
         run_in(whole, {default_seed, search_limits{}, 0}, std::cout);
     });
     ASSERT_TRUE(uninterrupted.returned);
-    for (int threads : {0, 2}) {
+    const std::string whole_console = without_pass_times(uninterrupted.out);
+    const struct {
+        int threads, resumed_threads;  // 0: the sequential driver
+        double checkpoint_seconds;
+    } cases[] = {{0, 0, 60}, {2, 2, 60}, {0, 0, 0}, {2, 0, 0}, {0, 2, 0}};
+    for (const auto& k : cases) {
+        const std::string what = std::to_string(k.threads) + " then " + std::to_string(k.resumed_threads) + " threads";
         const std::string dir = make_temp_dir();
         write_file(dir + "/sb2.txt", list);
         const ChildResult r = run_in_child([&] {
@@ -107,24 +114,30 @@ TEST(Runs, CancelledRunsGoOn) {
                 checkpoint c;
                 run_context run;
                 run.dir = dir;
-                run.console = &quiet;
+                run.console = resume ? &std::cout : &quiet;
                 run.settings.passes = 2;
                 run.settings.checkpoints = true;
+                run.settings.checkpoint_seconds = k.checkpoint_seconds;
                 if (resume) {
                     ASSERT_EQ(read_checkpoint(dir + "/" + checkpoint_name, c), "");
                     ASSERT_EQ(c.pass, 1) << "the checkpoint of the pass cancelled";
+                    ASSERT_EQ(c.subtrees > 0, k.checkpoint_seconds == 0) << "from within the pass";
                     run.settings.resume = &c;
                 } else {
                     run.observer.start_pair = [&run](int pass, int pair, const search_counters&) {
                         if (pass == 1 && pair == 4) run.cancelled = true;
                     };
                 }
+                const int threads = resume ? k.resumed_threads : k.threads;
                 if (threads == 0) search_bounded(run, -1);
                 else search_parallel(run, threads);
             }
         });
-        ASSERT_TRUE(r.returned) << threads << " threads: " << r.out;
-        EXPECT_EQ(read_file(dir + "/prgs1b.txt"), read_file(whole + "/prgs1b.txt")) << threads << " threads";
+        ASSERT_TRUE(r.returned) << what << ": " << r.out;
+        EXPECT_EQ(read_file(dir + "/prgs1b.txt"), read_file(whole + "/prgs1b.txt")) << what;
+        const std::string tail = without_pass_times(r.out);
+        EXPECT_TRUE(!tail.empty() && whole_console.size() >= tail.size() &&
+                    whole_console.compare(whole_console.size() - tail.size(), tail.size(), tail) == 0) << what;
     }
 }
 

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "child_process.h"
+#include "search/checkpoint.h"
 #include "tools_support.h"
 
 namespace {
@@ -171,14 +172,26 @@ TEST(Resume, GoesOnFromWithinAPass) {
     }
 }
 
+// The checkpoint text with `field`'s line replaced by `line`, and its check made to match.
+std::string edited(const std::string& text, const std::string& field, const std::string& line) {
+    const size_t at = text.find("\n" + field + " ") + 1, end = text.find('\n', at);
+    std::string body = text.substr(0, text.rfind("end "));
+    body.replace(at, end - at, line);
+    return body + "end " + std::to_string(content_hash(body)) + "\n";
+}
+
 // Resuming adds passes to a run that ended, and refuses, leaving the output alone, whatever
-// does not match the checkpoint.
+// does not match the checkpoint, also after an edit that left its check matching.
 TEST(Resume, RefusesWhatDoesNotMatch) {
     const std::string dir = run_dir();
     ASSERT_EQ(sbtool_program({"search", "--passes", "1", "--threads", "2", "--dir", dir}).status, 0);
     const std::string output = read_file(dir + "/prgs1b.txt");
     const std::string saved = read_file(dir + "/prgs1b.txt.checkpoint");
     const std::string list = read_file(dir + "/sb2.txt");
+    const auto subtrees_edited = [&] {
+        write_file(dir + "/prgs1b.txt.checkpoint", edited(saved, "subtrees", "subtrees 99999999"));
+    };
+    const char* beyond_the_pass = "damaged (it counts 99999999 subtrees of pass 1 done, but the pass has ";
     struct change {
         const char* what;
         std::function<void()> make;
@@ -192,6 +205,11 @@ TEST(Resume, RefusesWhatDoesNotMatch) {
         {"list changed", [&] { write_file(dir + "/sb2.txt", list + list); }, {}, "not the list"},
         {"other seed", [] {}, {"--seed", "5"}, "the run used seed 216750110"},
         {"other limits", [] {}, {"--max-length", "17"}, "the run searched with 16 instructions"},
+        {"limits edited",
+         [&] { write_file(dir + "/prgs1b.txt.checkpoint", edited(saved, "limits", "limits 17 8 12 15")); }, {},
+         "prgs1b.txt.checkpoint is damaged (its seed or limits are not those in the header of prgs1b.txt)"},
+        {"subtrees edited, 1 thread", subtrees_edited, {"--threads", "1"}, beyond_the_pass},
+        {"subtrees edited, 2 threads", subtrees_edited, {"--threads", "2"}, beyond_the_pass},
     };
     for (const change& c : changes) {
         c.make();
@@ -496,6 +514,23 @@ TEST(Failures, ResourceLimits) {
         EXPECT_EQ(read_file(dir + "/prgs1b.txt"), l.output) << l.what;
     }
 #endif
+}
+
+// A write that fails (at a file size limit) ends prgs1 with its message as it always read, and
+// an output cut back to its last complete record.
+TEST(Failures, Prgs1WriteFault) {
+    const std::string dir = make_temp_dir(), kept = list_file("few.two-passes.prgs1b.txt");
+    write_file(dir + "/sb2.txt", list_file("few.txt"));
+    const ChildResult r = run_in_child([&] {
+        const rlimit limit = {1024, 1024};
+        if (signal(SIGXFSZ, SIG_IGN) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &limit) != 0 || chdir(dir.c_str()) != 0)
+            _exit(121);
+        execl(PRGS1_PATH, PRGS1_PATH, static_cast<char*>(nullptr));
+    });
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out.substr(r.out.rfind("\nError")), "\nError writing prgs1b.txt: File too large\n");
+    const std::string out = read_file(dir + "/prgs1b.txt");
+    EXPECT_TRUE(out.size() < kept.size() && kept.compare(0, out.size(), out) == 0 && kept[out.size()] == 'f') << out;
 }
 
 }  // namespace

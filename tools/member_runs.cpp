@@ -41,6 +41,19 @@ bool same_limits(const search_limits& a, const search_limits& b) {
            a.deadline[2] == b.deadline[2];
 }
 
+// Whether dir holds a checkpoint of member p's pass that its output matches, once the list is
+// loaded: a member stopped within its pass goes on from there instead of running it again.
+bool checkpoint_to_go_on(const std::string& dir, const member_plan& p, uint64_t list_hash, checkpoint& c) {
+    if (!read_checkpoint(in(dir, checkpoint_name), c).empty() || c.pass != 0 || c.seed != p.seed ||
+        !same_limits(c.limits, p.limits) || c.exhaustive || c.list_hash != list_hash || !fits_loaded_list(c).empty())
+        return false;
+    bool exists = false;
+    const std::string output = read_if_present(in(dir, filename), &exists);
+    return exists && output.size() >= c.output_size &&
+           content_hash(output.substr(0, static_cast<size_t>(c.output_size))) == c.output_hash &&
+           output.compare(0, header_text(p.seed, false, p.limits).size(), header_text(p.seed, false, p.limits)) == 0;
+}
+
 // Closes every descriptor the child inherited but the standard ones: the find's directory lock
 // among them, which must end with the find, not with its last member.
 void close_inherited_descriptors() {
@@ -74,6 +87,8 @@ void close_inherited_descriptors() {
     run.settings.checkpoints = true;
     run.settings.list_hash = list_hash;
     run.settings.quiet = true;
+    checkpoint c;
+    if (checkpoint_to_go_on(dir, p, list_hash, c)) run.settings.resume = &c;
     bool passed = false;
     run.observer.pass_done = [&passed](int, const search_counters&) { passed = true; };
     const auto begin = std::chrono::steady_clock::now();

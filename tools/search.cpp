@@ -45,8 +45,7 @@ int search_command(const std::vector<std::string>& args, std::ostream& out, std:
     if (!start_search_command(args, {"sbtool search", help_head, help_tail, "sbtool search"}, out, err, options, setup))
         return 0;
     setup.status.start();
-    // An exhaustive pass takes hours: its merge writes checkpoints within the pass, on one
-    // thread too.
+    // An exhaustive pass runs on the parallel search, on one thread too.
     if (options.threads == 1 && !options.exhaustive) search_bounded(setup.run, -1);
     else search_parallel(setup.run, options.threads);
     setup.status.stop();

@@ -63,8 +63,7 @@ const char* const search_options_help =
     "                    within the limits (sbtool report says which)\n"
     "  --checkpoint-seconds N\n"
     "                    within a pass, write a checkpoint every N seconds as the results are\n"
-    "                    merged (default 60; on more than one thread, and in every exhaustive\n"
-    "                    run): a stop loses at most the work since then\n"
+    "                    merged (default 60): a stop loses at most the work since then\n"
     "  --max-length N    programs of at most N instructions (default 16, at most 20)\n"
     "  --deadlines A,B,C the first output must be fixed before instruction index A, the second\n"
     "                    before B, the third before C (default 7,11,14; 2 <= A < B < C <= N - 1)\n";

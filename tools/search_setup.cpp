@@ -147,6 +147,12 @@ checkpoint checkpoint_to_resume(search_options& o, uint64_t list_hash, bool* fro
     if (support == output_support::changed)
         data_error(std::string("cannot resume: ") + filename + " is not the output the checkpoint was written with "
                    "(it was changed after the run stopped): put the run's output back, or start over with --force");
+    // The output's header shows the seed and limits the run searched with; a checkpoint that
+    // names others was changed, even when its check was made to match.
+    const std::string header = header_text(c.seed, c.exhaustive, c.limits);
+    if (support == output_support::whole && output.compare(0, header.size(), header) != 0)
+        data_error(std::string("cannot resume: ") + checkpoint_name + " is damaged (its seed or limits are not those "
+                   "in the header of " + filename + "): start over with --force");
     o.seed = c.seed;
     o.limits = c.limits;
     if (c.exhaustive) {

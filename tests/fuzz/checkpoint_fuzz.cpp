@@ -35,7 +35,7 @@ void read_and_write_back(const std::string& input) {
         if (fault.rfind("input ", 0) != 0 || fault.find('\n') != std::string::npos) std::abort();
         return;
     }
-    const run_context here;  // a run in the working directory
+    run_context here;  // a run in the working directory
     write_checkpoint(here, c);
     const std::string written = read_all(checkpoint_name);
     checkpoint again;
