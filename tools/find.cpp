@@ -20,6 +20,7 @@
 #include "tools/find_command.h"
 #include "tools/find_plan.h"
 #include "tools/find_run.h"
+#include "tools/portfolio.h"
 #include "tools/search_options.h"
 #include "tools/search_setup.h"
 #include "tools/tool.h"
@@ -132,7 +133,11 @@ find_options read_find_options(const command_line& line) {
     find_options o;
     o.dir = line.value_or("dir", "");
     o.threads = line.has("threads") ? static_cast<int>(count_of(line, "threads", 4096)) : default_threads();
-    if (line.has("time")) o.bounds.seconds = read_duration(line.value_or("time", ""));
+    if (line.has("time")) {
+        o.time_given = line.value_or("time", "");
+        o.bounds.seconds = read_duration(o.time_given);
+    }
+    o.threads_given = line.has("threads");
     if (line.has("members")) o.bounds.members = count_of(line, "members", 1000000000);
     o.variants_given = line.has("variants");
     o.variants = read_variants(line.value_or("variants", "inverse,perms"));
@@ -143,13 +148,13 @@ find_options read_find_options(const command_line& line) {
     return o;
 }
 
-find_definition set_up_find(const find_options& o) {
+find_definition set_up_find(const find_options& o, const std::string& program) {
     prepare_directory(o.dir);
     if (!lock_directory(o.dir.empty() ? "." : o.dir))
         data_error("another find or search is running " + where(o.dir) + ": let it end or stop it first");
     find_definition d;
     if (o.resume) {
-        d = load_definition(o.dir);
+        d = load_definition(o.dir, o.named, o.variants_given ? &o.variants : nullptr, program);
         if (!o.named.empty() && !same_sboxes(o.named, d.named))
             data_error("cannot resume: the find " + where(o.dir) + " is for other S-boxes (see its sboxes.txt)");
         if (o.variants_given && variants_text(o.variants) != variants_text(d.variants))
@@ -160,8 +165,12 @@ find_definition set_up_find(const find_options& o) {
             data_error((o.dir.empty() ? std::string("the current directory") : printable(o.dir)) +
                        " already holds a find: go on with it with --resume, or give another --dir");
         d = define_find(o.named, o.variants);
-        save_definition(o.dir, d);
     }
+    const std::string foreign = foreign_code_file(d, o.dir);
+    if (!foreign.empty())
+        data_error(printable(foreign) + " is not a file of this find, which would write its code there: move it " +
+                   "away or give another --dir");
+    if (!o.resume) save_definition(o.dir, d);
     return d;
 }
 
@@ -169,6 +178,8 @@ std::string resume_command(const std::string& program, const find_options& o) {
     std::string text = program + " --resume";
     if (!o.dir.empty()) text += " --dir " + shell_word(o.dir);
     if (o.bounds.members >= 0) text += " --members " + std::to_string(o.bounds.members);
+    if (!o.time_given.empty()) text += " --time " + shell_word(o.time_given);
+    if (o.threads_given) text += " --threads " + std::to_string(o.threads);
     return text;
 }
 
@@ -189,17 +200,25 @@ int find_command(const std::vector<std::string>& args, std::ostream& out, std::o
     command_line line;
     find_options o;
     if (!start_find_command("sbtool find", help_head, args, out, line, o)) return 0;
-    const find_definition d = set_up_find(o);
+    const std::string program = shell_word(program_path()) + " find";
+    const find_definition d = set_up_find(o, program);
+    const std::string resume = resume_command(program, o);
     install_clean_stop();
-    set_stop_note("sbtool find: stopped; go on with: " + resume_command("sbtool find", o) + "\n");
+    set_stop_note("sbtool find: stopped; go on with: " + resume + "\n");
     arm_stop_note();
     portfolio findings(d);
     take_members_on_disk(findings, o.dir, d);
     local_slots threads(o.threads, o.dir, d, findings);
-    const bool all_done = run_find(findings, {&threads}, o.bounds, o.dir);
+    const find_outcome outcome = run_find(findings, {&threads}, o.bounds, o.dir);
     out << findings.text();
-    if (!all_done)
+    if (!outcome.fault.empty()) {
+        out.flush();
+        err << "sbtool find: " << outcome.fault << "; its records so far count, and a resume runs it again: "
+            << resume << "\n";
+        return status_bad_data;
+    }
+    if (!outcome.all_done)
         err << "sbtool find: " << findings.members_done() << " members done " << where(o.dir)
-            << "; go on with: " << resume_command("sbtool find", o) << "\n";
+            << "; go on with: " << resume << "\n";
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "tools/input_file.h"
+#include "tools/search_setup.h"
 #include "tools/target_list.h"
 #include "tools/tool.h"
 
@@ -26,6 +27,16 @@ std::string sboxes_file(const std::vector<sourced_sbox>& named) {
     std::string text;
     for (const sourced_sbox& s : named) text += hex_text(s.values) + (s.name.empty() ? "" : "  # " + s.name) + "\n";
     return text;
+}
+
+// Syncs the directory itself, so that the names of the files renamed into it last.
+void sync_directory(const std::string& dir) {
+    const std::string path = dir.empty() ? "." : dir;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool synced = fd >= 0 && (::fsync(fd) == 0 || errno == EINVAL);
+    const int error = errno;
+    if (fd >= 0) ::close(fd);
+    if (!synced) data_error("cannot sync " + printable(path) + ": " + std::strerror(error));
 }
 
 }  // namespace
@@ -84,6 +95,7 @@ find_definition define_find(const std::vector<sourced_sbox>& named, const varian
 void save_definition(const std::string& dir, const find_definition& d) {
     write_whole_file(in(dir, sboxes_name), sboxes_file(d.named));
     write_whole_file(in(dir, variants_name), variants_text(d.variants) + "\n");
+    sync_directory(dir);
 }
 
 bool holds_find(const std::string& dir) {
@@ -92,22 +104,40 @@ bool holds_find(const std::string& dir) {
     return false;
 }
 
-find_definition load_definition(const std::string& dir) {
-    bool exists = false;
-    const std::string variants = read_if_present(in(dir, variants_name), &exists);
-    if (!exists || access(in(dir, sboxes_name).c_str(), R_OK) != 0)
-        data_error("cannot resume: no find " + (dir.empty() ? std::string("here") : "in " + printable(dir)) +
-                   " (it keeps sboxes.txt and variants.txt): start it without --resume");
-    const std::vector<sourced_sbox> named = expand_sbox_args({"@" + in(dir, sboxes_name)}, true);
-    const std::string words = variants.substr(0, variants.find('\n'));
+find_definition load_definition(const std::string& dir, const std::vector<sourced_sbox>& named_again,
+                                const variant_options* variants_again, const std::string& program) {
+    const std::string where = dir.empty() ? std::string("here") : "in " + printable(dir);
+    bool has_variants = false;
+    const std::string variants = read_if_present(in(dir, variants_name), &has_variants);
+    const bool has_sboxes = access(in(dir, sboxes_name).c_str(), F_OK) == 0;
+    if (!has_variants && !has_sboxes && !holds_find(dir))
+        data_error("cannot resume: no find " + where + " (it keeps sboxes.txt and variants.txt): start it without --resume");
+    const std::string go_on = program + " --resume" + (dir.empty() ? "" : " --dir " + shell_word(dir));
+    if (!has_sboxes && named_again.empty())
+        data_error("cannot resume: the find " + where + " has lost its sboxes.txt (the rest of it remains): give its " +
+                   "S-boxes again, as find.txt names them: " + go_on + " SBOX...");
+    if (!has_variants && !variants_again)
+        data_error("cannot resume: the find " + where + " has lost its variants.txt (the rest of it remains): give " +
+                   "its variants again, as find.txt names them: " + go_on + " --variants LIST");
+    if (has_sboxes && access(in(dir, sboxes_name).c_str(), R_OK) != 0)
+        data_error("cannot resume: cannot read " + printable(in(dir, sboxes_name)));
+    const std::vector<sourced_sbox> named =
+        has_sboxes ? expand_sbox_args({"@" + in(dir, sboxes_name)}, true) : named_again;
     variant_options v;
-    try {
-        v = read_variants(words);
-    } catch (const tool_error&) {
-        data_error("cannot resume: variants.txt does not name variants (\"" + printable(words) + "\")");
+    if (has_variants) {
+        const std::string words = variants.substr(0, variants.find('\n'));
+        try {
+            v = read_variants(words);
+        } catch (const tool_error&) {
+            data_error("cannot resume: variants.txt does not name variants (\"" + printable(words) + "\")");
+        }
+    } else {
+        v = *variants_again;
     }
     if (named.empty()) data_error("cannot resume: sboxes.txt names no S-box");
-    return define_find(named, v);
+    const find_definition d = define_find(named, v);
+    if (!has_sboxes || !has_variants) save_definition(dir, d);
+    return d;
 }
 
 void write_whole_file(const std::string& path, const std::string& text) {

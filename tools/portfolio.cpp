@@ -1,7 +1,10 @@
 #include "tools/portfolio.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
+#include <fstream>
 #include <set>
 #include <sstream>
 
@@ -47,6 +50,12 @@ std::vector<std::string> distinct_identifiers(const std::vector<named_result>& r
     return ids;
 }
 
+// The end of the first line of an S-box's C file, after the name: the S-box and its inverse.
+std::string code_head_end(const named_result& n) {
+    return " (" + hex_text(n.sbox) + ") and its inverse (" + hex_text(n.inverse) +
+           "): the shortest programs sbtool find has found. */";
+}
+
 // "0-13, 15, 17-18": a set of members as ranges.
 std::string ranges_text(const std::vector<long>& members) {
     std::string text;
@@ -82,7 +91,8 @@ void write_limits(json_writer& json, const search_limits& l) {
     json.key("deadlines").begin_array().value(l.deadline[0]).value(l.deadline[1]).value(l.deadline[2]).end_array();
 }
 
-void write_shortest(json_writer& json, const shortest& s, const std::string& code_file, const member_plan& plan) {
+void write_shortest(json_writer& json, const shortest& s, const std::string& code_file, const member_plan& plan,
+                    const std::map<uint64_t, double>& found_seconds) {
     if (!s.holder) {
         json.null();
         return;
@@ -107,10 +117,32 @@ void write_shortest(json_writer& json, const shortest& s, const std::string& cod
     for (const ot& x : r.program) json.value(instruction_text(x));
     json.end_array();
     json.key("code").value(code_file);
+    json.key("found_seconds");
+    const auto found = found_seconds.find(s.holder->rank);
+    if (found != found_seconds.end()) json.value(found->second, 3);
+    else json.null();
     json.end_object();
 }
 
 }  // namespace
+
+std::string foreign_code_file(const find_definition& d, const std::string& dir) {
+    const std::vector<named_result> results = named_results(d.named);
+    const std::vector<std::string> names = distinct_identifiers(results);
+    for (size_t i = 0; i < results.size(); i++) {
+        const std::string path = (dir.empty() ? "" : dir + "/") + names[i] + ".c";
+        struct stat info;
+        if (::lstat(path.c_str(), &info) != 0) continue;
+        std::string head;
+        std::ifstream file(path);
+        const bool read = S_ISREG(info.st_mode) && std::getline(file, head);
+        const std::string end = code_head_end(results[i]);
+        const bool own = read && head.rfind("/* ", 0) == 0 && head.size() >= end.size() &&
+                         head.compare(head.size() - end.size(), end.size(), end) == 0;
+        if (!own) return path;
+    }
+    return "";
+}
 
 long member_of(const located_record& r) {
     return static_cast<long>(r.rank >> number_bits);
@@ -143,6 +175,9 @@ std::string portfolio::take(long member, const std::string& output) {
         located.file = file;
         located.id = std::to_string(member) + ":" + std::to_string(r.number);
         located.rank = static_cast<uint64_t>(member) << number_bits | static_cast<uint64_t>(r.number);
+        if (clock_started_)
+            found_seconds_[located.rank] =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
         records_.push_back(std::move(located));
         if (!consider_record(records_.back(), results_, accepted_)) unmatched_++;
         m.records = r.number;
@@ -170,6 +205,19 @@ void portfolio::member_ended(long member, bool complete, double seconds) {
     m.complete = complete;
     m.seconds = complete ? seconds : -1;
     version_++;
+}
+
+void portfolio::members_stopped() {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (auto& [k, m] : members_)
+        if (m.running) m.running = false;
+    version_++;
+}
+
+void portfolio::start_clock() {
+    std::lock_guard<std::mutex> hold(lock_);
+    started_ = std::chrono::steady_clock::now();
+    clock_started_ = true;
 }
 
 member_plan portfolio::plan(long member) const {
@@ -262,9 +310,9 @@ std::string portfolio::json() const {
         json.key("sbox").value(hex_text(n.sbox));
         json.key("inverse").value(hex_text(n.inverse));
         json.key("shortest");
-        write_shortest(json, n.direct, file, plan_of_holder(n.direct));
+        write_shortest(json, n.direct, file, plan_of_holder(n.direct), found_seconds_);
         json.key("inverse_shortest");
-        write_shortest(json, n.of_inverse, file, plan_of_holder(n.of_inverse));
+        write_shortest(json, n.of_inverse, file, plan_of_holder(n.of_inverse), found_seconds_);
         json.key("sum");
         if (n.direct.holder && n.of_inverse.holder) json.value(n.direct.length + n.of_inverse.length);
         else json.null();
@@ -296,9 +344,7 @@ std::vector<code_file> portfolio::code() const {
     for (size_t i = 0; i < results_.size(); i++) {
         const named_result& n = results_[i];
         if (!n.direct.holder && !n.of_inverse.holder) continue;
-        std::string text = "/* " + printable(n.name) + " (" + hex_text(n.sbox) + ") and its inverse (" +
-                           hex_text(n.inverse) + "): the shortest programs sbtool find has found. */\n"
-                           "#include <stdint.h>\n";
+        std::string text = "/* " + printable(n.name) + code_head_end(n) + "\n#include <stdint.h>\n";
         for (const shortest* s : {&n.direct, &n.of_inverse}) {
             const bool inverse = s == &n.of_inverse;
             text += "\n";
