@@ -274,7 +274,7 @@ TEST(Find, RefusesBadOptionsAndDirectories) {
         {{"--resume", "--variants", "perms", "--dir", held}, 1,
          "cannot resume: the find in " + held + " searches the variants none"},
         {{midori, "--dir", held + "/sboxes.txt"}, 1, "cannot enter " + held + "/sboxes.txt: Not a directory"},
-        {{"@" + dir + "/midori.in", "--dir", user}, 1,
+        {{"@" + dir + "/midori.in", "--dir", user, "--members", "1", "--threads", "1"}, 1,
          user + "/midori.c is not a file of this find, which would write its code there: move it away or give another "
                 "--dir\n"},
         {{"--resume", "--dir", lost}, 1,
