@@ -84,8 +84,9 @@ TEST(Find, RaisedMemberReachesWhatTheDefaultsCannot) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     const std::string text = read_file(f.dir + "/find/find.txt");
     EXPECT_EQ(read_file(f.dir + "/out"), text);
-    EXPECT_NE(text.find("\nMidori Sb0  cad3ebf789150246  17      2       1       17              2               1 "
-                        "              34\nPRINCE      bf32ac916780e5d4  -       -       -       -               -    "),
+    EXPECT_NE(text.find("\nname        sbox              len  member  record  inverse  member  record  sum\n"
+                        "Midori Sb0  cad3ebf789150246  17   2       1       17       2       1       34\n"
+                        "PRINCE      bf32ac916780e5d4  -    -       -       -        -       -       -\n"),
               std::string::npos)
         << text;
     EXPECT_NE(text.find("members done: 4 (0-3)\nby limits: 16/7,11,14 2, 17/8,12,15 2, 18/9,13,16 0\n"),

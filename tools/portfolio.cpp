@@ -271,8 +271,9 @@ std::string portfolio::text() const {
     out << "S-boxes: " << results_.size() << " named, member K searching the list of S-box K mod "
         << results_.size() << " (variants: " << variants_text(definition_.variants) << ")\n"
         << done_text() << "\n";
-    std::vector<std::vector<std::string>> rows = {{"name", "sbox", "length", "member", "record", "inverse length",
-                                                   "inverse member", "inverse record", "sum"}};
+    // Narrow headers, so that the table fits 80 columns with names of up to 11 characters.
+    std::vector<std::vector<std::string>> rows = {
+        {"name", "sbox", "len", "member", "record", "inverse", "member", "record", "sum"}};
     for (const named_result& n : results_)
         rows.push_back({printable(n.name), hex_text(n.sbox), length_text(n.direct), member_text(n.direct),
                         number_text(n.direct), length_text(n.of_inverse), member_text(n.of_inverse),
@@ -286,8 +287,8 @@ std::string portfolio::text() const {
             const member_plan by = plan(member_of(*s->holder));
             wirings += printable(n.name) + (s == &n.of_inverse ? " inverse" : "") + ": member " +
                        std::to_string(by.member) + " (" + limits_label(by.limits) + ", seed " +
-                       std::to_string(by.seed) + ") record " + std::to_string(s->holder->fields.number) + ": " +
-                       match_wiring_text(s->match, s->holder->fields.locks) + "  in " + code_names_[i] + ".c\n";
+                       std::to_string(by.seed) + ") record " + std::to_string(s->holder->fields.number) + ", in " +
+                       code_names_[i] + ".c\n    " + match_wiring_text(s->match, s->holder->fields.locks) + "\n";
         }
     }
     if (!wirings.empty()) out << "\n" << wirings;

@@ -57,8 +57,9 @@ public:
     // Counts every change, so that a writer sees whether there is something new to write.
     uint64_t version() const;
 
-    // find.txt: per named S-box the shortest program and its inverse's, their records and
-    // wirings, and the members done. No timings.
+    // find.txt: per named S-box the shortest program and its inverse's (the table's "inverse"
+    // column is the inverse's length), their records and wirings, and the members done. No
+    // timings, so that it is the same after the same members on any threads or ranks.
     std::string text() const;
     // find.json: the same, with each member's seed, limits, pass time and records, and for each
     // shortest program the seconds from the start of the run that took it (null when it was
