@@ -224,6 +224,22 @@ TEST(Find, MemberKilledWithinItsPassIsNamed) {
               std::string::npos);
 }
 
+// An S-box named with its inverse shares its list when the variants include the inverse:
+// members search that list once, the second at 17/8,12,15 as in a find of one S-box.
+TEST(Find, SBoxAndItsInverseShareTheirMembers) {
+    const std::string dir = make_temp_dir();
+    write_file(dir + "/in", "bf32ac916780e5d4  # PRINCE\nb732fd89a6405ec1  # PRINCE inverse\n");
+    const tool_result r = shell(SBTOOL_PATH " find --members 2 --threads 2 --variants inverse @" + quoted(dir + "/in") +
+                                " --dir " + quoted(dir + "/find"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("S-boxes: 2 named, member K searching list K mod 1 (variants: inverse)\n"
+                          "list 0 for PRINCE, PRINCE inverse\nmembers done: 2 (0-1)\n"
+                          "by limits: 16/7,11,14 1, 17/8,12,15 1, 18/9,13,16 0\n",
+                          0),
+              0u)
+        << r.out;
+}
+
 // A resume ignores folders under members/ that hold no run, whatever their number, and costs
 // no memory in proportion to it.
 TEST(Find, ResumeIgnoresEmptyMemberFolders) {

@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <sstream>
 
 #include "tools/input_file.h"
@@ -88,6 +90,17 @@ find_definition define_find(const std::vector<sourced_sbox>& named, const varian
         for (const Sbox& s : list) text << s << "\n";
         check_target_list(text.str(), "sb2.txt");
         d.lists.push_back(text.str());
+    }
+    std::vector<std::set<std::string>> searched_lists;
+    for (size_t i = 0; i < d.lists.size(); i++) {
+        std::set<std::string> lines;
+        std::istringstream text(d.lists[i]);
+        for (std::string line; std::getline(text, line);) lines.insert(line);
+        const auto shared = std::find(searched_lists.begin(), searched_lists.end(), lines);
+        d.list_of.push_back(static_cast<int>(shared - searched_lists.begin()));
+        if (shared != searched_lists.end()) continue;
+        searched_lists.push_back(std::move(lines));
+        d.searched.push_back(static_cast<int>(i));
     }
     return d;
 }

@@ -14,6 +14,11 @@ struct find_definition {
     std::vector<sourced_sbox> named;
     variant_options variants;
     std::vector<std::string> lists;  // per named S-box its target list, as sbtool targets writes it
+    // The named S-boxes whose lists the members search, in order: each one whose list holds
+    // other S-boxes than every earlier one's (an S-box named with its inverse, whose variants
+    // include the inverse, shares its list and is searched for by the same members).
+    std::vector<int> searched;
+    std::vector<int> list_of;  // per named S-box the place in `searched` of the list it shares
 };
 
 // The variants of --variants: "none", or some of inverse, perms, in-xor and out-xor separated

@@ -221,7 +221,9 @@ void portfolio::start_clock() {
 }
 
 member_plan portfolio::plan(long member) const {
-    return schedule_.plan_of(member, static_cast<int>(results_.size()));
+    member_plan p = schedule_.plan_of(member, static_cast<int>(definition_.searched.size()));
+    p.sbox = definition_.searched[static_cast<size_t>(p.sbox)];
+    return p;
 }
 
 member_plan portfolio::plan_of_holder(const shortest& s) const {
@@ -268,9 +270,24 @@ std::string portfolio::done_text() const {
 std::string portfolio::text() const {
     std::lock_guard<std::mutex> hold(lock_);
     std::ostringstream out;
-    out << "S-boxes: " << results_.size() << " named, member K searching the list of S-box K mod "
-        << results_.size() << " (variants: " << variants_text(definition_.variants) << ")\n"
-        << done_text() << "\n";
+    const std::vector<int>& searched = definition_.searched;
+    if (searched.size() == results_.size()) {
+        out << "S-boxes: " << results_.size() << " named, member K searching the list of S-box K mod "
+            << results_.size() << " (variants: " << variants_text(definition_.variants) << ")\n";
+    } else {
+        // Some S-boxes share a list (one named with its inverse): the lists, each with the
+        // S-boxes it serves.
+        out << "S-boxes: " << results_.size() << " named, member K searching list K mod " << searched.size()
+            << " (variants: " << variants_text(definition_.variants) << ")\n";
+        for (size_t l = 0; l < searched.size(); l++) {
+            std::string names;
+            for (size_t i = 0; i < results_.size(); i++)
+                if (definition_.list_of[i] == static_cast<int>(l))
+                    names += (names.empty() ? "" : ", ") + printable(results_[i].name);
+            out << "list " << l << " for " << names << "\n";
+        }
+    }
+    out << done_text() << "\n";
     // Narrow headers, so that the table fits 80 columns with names of up to 11 characters.
     std::vector<std::vector<std::string>> rows = {
         {"name", "sbox", "len", "member", "record", "inverse", "member", "record", "sum"}};
