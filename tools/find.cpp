@@ -37,12 +37,12 @@ const char* const help_head =
     "variants of S-box K mod N (of the N named; as sbtool targets makes it), in DIR/members/K\n"
     "(an ordinary sbtool search directory); S-boxes whose lists hold the same S-boxes (one named\n"
     "with its inverse, the inverse among the variants) share one list and its members, and N\n"
-    "counts them once. For each S-box, its first two members are the\n"
-    "classic runs at the default limits and at 17 instructions with deadlines 8,12,15; later\n"
-    "ones mix the defaults, 17/8,12,15 and 18/9,13,16 so that they take a quarter, a half and a\n"
-    "quarter of the work. Member K runs the same pass in every find, so the findings after\n"
-    "members 0..M-1 are the same on any number of cores; of two programs as short, the one of\n"
-    "the lower member is named.\n"
+    "counts them once. For each S-box, its first two members are the classic runs at the\n"
+    "default limits and at 17 instructions with deadlines 8,12,15; later ones mix the defaults,\n"
+    "17/8,12,15 and 18/9,13,16 so that they take a quarter, a half and a quarter of the work.\n"
+    "Member K runs the same pass in every find, so the findings after members 0..M-1 are the\n"
+    "same on any number of cores; of two programs as short, the one of the lower member is\n"
+    "named.\n"
     "\n";
 
 }  // namespace
@@ -67,13 +67,16 @@ const char* const find_options_help =
     "Without --time or --members the find runs until stopped. DIR receives, whenever they\n"
     "change: find.txt (per S-box the shortest program found for it and for its inverse, the\n"
     "member and record that hold it and its wiring, as sbtool report gives it), find.json (the\n"
-    "same, with each member's seed, limits, pass time and records) and NAME.c, C code for each\n"
-    "S-box and its inverse as sbtool emit --sbox writes it, each checked on all 16 inputs. At\n"
-    "the end find.txt is also written to standard output. On a terminal, standard error shows a\n"
-    "live table of the best lengths.\n"
+    "same, with each member's seed, limits, pass time and records, and the seconds into the run\n"
+    "at which each program was taken) and NAME.c, C code for each S-box and its inverse as\n"
+    "sbtool emit --sbox writes it, each checked on all 16 inputs; a NAME.c that is not the\n"
+    "find's own is never written over (the find refuses to start). At the end find.txt is also\n"
+    "written to standard output. On a terminal, standard error shows a live table of the best\n"
+    "lengths.\n"
     "\n"
     "Ctrl-C (SIGINT) or SIGTERM stops the find at once (status 128 plus the signal number); the\n"
-    "members running lose their pass, which --resume runs again.\n";
+    "members running lose their pass, which --resume runs again. A member that dies within its\n"
+    "pass unasked (as by the out-of-memory killer) ends the find with status 1, naming it.\n";
 
 std::vector<option_spec> find_option_specs() {
     return {{"dir", "DIR"},   {"threads", "N"},      {"time", "DURATION"},
