@@ -237,7 +237,12 @@ TEST(Find, ResumeIgnoresEmptyMemberFolders) {
     const find_run f = new_find({SBTOOL_PATH}, {"--members", "1", "--threads", "1"});
     ASSERT_EQ(wait_for_exit(start(f.argv, f.dir)), 0) << read_file(f.dir + "/err");
     ASSERT_TRUE(make_dir(f.dir + "/find/members/99999999") && make_dir(f.dir + "/find/members/999999999"));
-    const tool_result r = shell("ulimit -v 600000 && " SBTOOL_PATH " find --resume --members 2 --dir " + quoted(f.dir + "/find"));
+#if defined(__SANITIZE_ADDRESS__)
+    const std::string limit = "";  // an address-space limit stops the sanitizer's own start-up
+#else
+    const std::string limit = "ulimit -v 600000 && ";
+#endif
+    const tool_result r = shell(limit + SBTOOL_PATH " find --resume --members 2 --dir " + quoted(f.dir + "/find"));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("members done: 2 (0-1)\nby limits: 16/7,11,14 2, 17/8,12,15 0, 18/9,13,16 0\n\n"),
               std::string::npos)
