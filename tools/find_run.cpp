@@ -93,6 +93,16 @@ private:
     clock_type::time_point json_time_;
 };
 
+// While it lives, a stop (Ctrl-C, SIGTERM) waits for the find's loop, which looks for one
+// with pending_stop; at its end a stop that came ends the process.
+class held_stops {
+public:
+    held_stops() { begin_record_write(); }
+    ~held_stops() { end_record_write(); }
+    held_stops(const held_stops&) = delete;
+    held_stops& operator=(const held_stops&) = delete;
+};
+
 // The first member from k on that is not done.
 long next_to_run(const portfolio& findings, long k) {
     while (findings.complete(k)) k++;
@@ -147,7 +157,7 @@ find_outcome run_find(portfolio& findings, const std::vector<member_slots*>& slo
     findings_writer writer(dir);
     live_table table;
     // Stops wait for the loop, which marks the members running as stopped in find.txt first.
-    begin_record_write();
+    const held_stops held;
     const clock_type::time_point begin = clock_type::now();
     findings.start_clock();
     double drawn = -1;
@@ -197,7 +207,6 @@ find_outcome run_find(portfolio& findings, const std::vector<member_slots*>& slo
     }
     table.clear();
     writer.write(findings, true);
-    end_record_write();
     outcome.all_done = bounds.members >= 0 && next_to_run(findings, 0) >= bounds.members;
     return outcome;
 }
