@@ -21,6 +21,7 @@
 #include "tools/find_command.h"
 #include "tools/input_file.h"
 #include "tools/search_options.h"
+#include "tools/search_setup.h"
 #include "tools/tool.h"
 
 namespace {
@@ -43,6 +44,7 @@ const char* const help_head =
 //   seconds     8 bytes, a double: the pass's time when complete
 //   output      8 bytes of size, then the bytes of prgs1b.txt
 //   checkpoint  8 bytes of size, then the bytes of prgs1b.txt.checkpoint (none: size 0)
+//   fault       8 bytes of size, then how the member ended within its pass unasked (none: 0)
 template <typename T>
 void put(std::vector<char>& bytes, const T& value) {
     const char* at = reinterpret_cast<const char*>(&value);
@@ -74,6 +76,8 @@ std::vector<char> pack_member_end(const member_end& e, const std::string& output
     bytes.insert(bytes.end(), output.begin(), output.end());
     put(bytes, static_cast<uint64_t>(check.size()));
     bytes.insert(bytes.end(), check.begin(), check.end());
+    put(bytes, static_cast<uint64_t>(e.fault.size()));
+    bytes.insert(bytes.end(), e.fault.begin(), e.fault.end());
     return bytes;
 }
 
@@ -82,7 +86,8 @@ bool unpack_member_end(const std::vector<char>& bytes, member_end& e, std::strin
     int64_t member = 0;
     uint8_t complete = 0;
     const bool whole = get(bytes, at, member) && get(bytes, at, complete) && get(bytes, at, e.seconds) &&
-                       get_text(bytes, at, output) && get_text(bytes, at, check) && at == bytes.size();
+                       get_text(bytes, at, output) && get_text(bytes, at, check) && get_text(bytes, at, e.fault) &&
+                       at == bytes.size();
     e.member = member;
     e.complete = complete != 0;
     return whole && member >= 0;
@@ -147,6 +152,7 @@ public:
             if (!unpack_member_end(bytes, e, output, check))
                 fatal("internal error: rank " + std::to_string(sender) + " sent a malformed member\n", 3);
             in_flight_[static_cast<size_t>(sender)]--;
+            if (!e.fault.empty()) e.fault += " on rank " + std::to_string(sender);
             keep(e, output, check);
             ended.push_back(e);
         }
@@ -235,7 +241,7 @@ void serve_members(member_processes& members, const std::string& scratch) {
             std::string list;
             if (!read_member_message(bytes, p, list)) fatal("internal error: a malformed member from rank 0\n", 3);
             const std::string dir = member_dir(scratch, p.member);
-            if (stopping) send_member_end(out, {p.member, false, -1, dir});
+            if (stopping) send_member_end(out, {p.member, false, -1, dir, ""});
             else members.start(p, dir, list);
             busy = true;
         }
@@ -260,22 +266,23 @@ int cluster_find_command(worker_ranks& ranks, const std::vector<std::string>& ar
     command_line line;
     find_options o;
     if (!start_find_command("sbtool-mpi find", help_head, args, out, line, o)) return 0;
-    const find_definition d = set_up_find(o);
+    const std::string program = "mpirun -np " + std::to_string(rank_count()) + " " + shell_word(program_path()) + " find";
+    const find_definition d = set_up_find(o, program);
     cluster_settings settings;
     settings.threads = line.has("threads") ? o.threads : 0;
     const std::string fault = start_worker_ranks(ranks, settings);
     if (!fault.empty()) data_error(fault);
-    const std::string program = "mpirun -np " + std::to_string(rank_count()) + " sbtool-mpi find";
+    const std::string resume = resume_command(program, o);
     install_clean_stop();
-    set_stop_note("sbtool-mpi find: stopped; go on with: " + resume_command(program, o) + "\n");
+    set_stop_note("sbtool-mpi find: stopped; go on with: " + resume + "\n");
     arm_stop_note();
     portfolio findings(d);
-    bool all_done = false;
+    find_outcome outcome;
     try {
         take_members_on_disk(findings, o.dir, d);
         local_slots threads(o.threads, o.dir, d, findings);
         rank_slots others(ranks, o.dir, d, findings);
-        all_done = run_find(findings, {&threads, &others}, o.bounds, o.dir);
+        outcome = run_find(findings, {&threads, &others}, o.bounds, o.dir);
         others.end();
     } catch (const std::exception& e) {
         // The other ranks wait for members: the job ends with this rank's fault.
@@ -283,9 +290,14 @@ int cluster_find_command(worker_ranks& ranks, const std::vector<std::string>& ar
         MPI_Abort(MPI_COMM_WORLD, status_bad_data);
     }
     out << findings.text();
-    if (!all_done)
-        err << "sbtool-mpi find: " << findings.members_done() << " members done; go on with: "
-            << resume_command(program, o) << "\n";
+    if (!outcome.fault.empty()) {
+        out.flush();
+        err << "sbtool-mpi find: " << outcome.fault << "; its records so far count, and a resume runs it again: "
+            << resume << "\n";
+        return status_bad_data;
+    }
+    if (!outcome.all_done)
+        err << "sbtool-mpi find: " << findings.members_done() << " members done; go on with: " << resume << "\n";
     return 0;
 }
 

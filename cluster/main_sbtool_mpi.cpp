@@ -108,6 +108,7 @@ int main(int argc, char** argv) {
         std::cerr << "sbtool-mpi: this MPI library cannot run threads beside its calls\n";
         MPI_Abort(MPI_COMM_WORLD, 1);
     }
+    if (argc > 0) set_program_path(argv[0]);
     int status = 0;
     if (own_rank() == 0) {
         worker_ranks ranks;

@@ -53,6 +53,10 @@ void end_record_write() {
     if (signo != 0) end_now(signo);
 }
 
+int pending_stop() {
+    return pending.load();
+}
+
 void clear_line_on_stop(bool on) {
     clear_line.store(on);
 }

@@ -9,6 +9,9 @@ void install_clean_stop();
 // Bracket the writing of one record.
 void begin_record_write();
 void end_record_write();
+// The signal of a stop that waits for the record being written; 0 when none has come. A loop
+// that holds stops this way looks for one here, finishes what it must, and ends the bracket.
+int pending_stop();
 // While a status line stands on standard error, a stop clears it first.
 void clear_line_on_stop(bool on);
 // The line (with its line end) a stop writes to standard error once the run can go on from

@@ -15,6 +15,7 @@
 #include "child_process.h"
 #include "tools_json_reader.h"
 #include "tools_support.h"
+#include "tools/find_schedule.h"
 
 namespace {
 
@@ -83,12 +84,15 @@ TEST(Find, RaisedMemberReachesWhatTheDefaultsCannot) {
     ASSERT_TRUE(make_dir(f.dir + "/find"));
     for (const char* name : planted) write_file(f.dir + "/" + name, "keep me\n");
     for (const char* name : planted) ASSERT_TRUE(make_link(f.dir + "/" + name, f.dir + "/find/" + name + ".new"));
+    const auto begin = std::chrono::steady_clock::now();
     ASSERT_EQ(wait_for_exit(start(f.argv, f.dir)), 0) << read_file(f.dir + "/err");
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     for (const char* name : planted) EXPECT_EQ(read_file(f.dir + "/" + name), "keep me\n") << name;
     const std::string text = read_file(f.dir + "/find/find.txt");
     EXPECT_EQ(read_file(f.dir + "/out"), text);
-    EXPECT_NE(text.find("\nMidori Sb0  cad3ebf789150246  17      2       1       17              2               1 "
-                        "              34\nPRINCE      bf32ac916780e5d4  -       -       -       -               -    "),
+    EXPECT_NE(text.find("\nname        sbox              len  member  record  inverse  member  record  sum\n"
+                        "Midori Sb0  cad3ebf789150246  17   2       1       17       2       1       34\n"
+                        "PRINCE      bf32ac916780e5d4  -    -       -       -        -       -       -\n"),
               std::string::npos)
         << text;
     EXPECT_NE(text.find("members done: 4 (0-3)\nby limits: 16/7,11,14 2, 17/8,12,15 2, 18/9,13,16 0\n"),
@@ -105,6 +109,11 @@ TEST(Find, RaisedMemberReachesWhatTheDefaultsCannot) {
     EXPECT_EQ(members[2]["pass_seconds"].kind, json_value::number);
     EXPECT_EQ(json["sboxes"][0]["shortest"]["member"].integer(), 2);
     EXPECT_EQ(json["sboxes"][1]["shortest"].kind, json_value::null_value);
+    // Found during member 2's pass, which began after members 0 and 1 had ended.
+    const json_value& found = json["sboxes"][0]["shortest"]["found_seconds"];
+    EXPECT_EQ(found.kind, json_value::number);
+    EXPECT_GT(found.count, members[0]["pass_seconds"].count);
+    EXPECT_LT(found.count, seconds);
     // C for Midori Sb0 and its inverse, none for PRINCE; the code computes both tables.
     EXPECT_EQ(read_file(f.dir + "/find/PRINCE.c"), "");
     EXPECT_EQ(mismatches(f.dir, f.dir + "/find/Midori_Sb0.c", "Midori_Sb0", "cad3ebf789150246"), "0 0 2\n");
@@ -127,7 +136,7 @@ struct equal_case {
 void expect_same_findings(const std::vector<equal_case>& cases) {
     std::string first;
     for (const equal_case& c : cases) {
-        const find_run f = new_find(c.program, {"--members", "3", "--threads", c.threads});
+        const find_run f = new_find(c.program, {"--members", "3", "--threads", c.threads, "--time", "10m"});
         const pid_t pid = start(f.argv, f.dir);
         if (c.stop_signal != 0) {
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -135,8 +144,14 @@ void expect_same_findings(const std::vector<equal_case>& cases) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             kill(pid, c.stop_signal);
             EXPECT_EQ(wait_for_exit(pid), 128 + c.stop_signal) << c.name;
-            const std::string note = "sbtool find: stopped; go on with: sbtool find --resume --dir " + f.dir + "/find --members 3\n";
-            EXPECT_TRUE(c.stop_signal != SIGINT || read_file(f.dir + "/err") == note) << read_file(f.dir + "/err");
+            const std::string note = "sbtool find: stopped; go on with: " + c.program.back() + " find --resume --dir " +
+                                     f.dir + "/find --members 3 --time 10m --threads " + c.threads + "\n";
+            if (c.stop_signal == SIGINT) {
+                EXPECT_EQ(read_file(f.dir + "/err"), note);
+                const std::string text = read_file(f.dir + "/find/find.txt");
+                EXPECT_EQ(text.find("running"), std::string::npos) << text;
+                EXPECT_NE(text.find("stopped within their pass (their records so far count): 2"), std::string::npos) << text;
+            }
             EXPECT_EQ(wait_for_exit(start(c.program + strings{"find", "--resume", "--dir", f.dir + "/find", "--members", "3",
                                                        "--threads", c.threads},
                                    f.dir)),
@@ -167,11 +182,92 @@ TEST(FindJobs, SameFindingsOnOneAndTwoRanks) {
 }
 #endif
 
+// Member K's plan, as the schedule's rule gives it when the members are placed one by one: from
+// member 2 on, the setting that ends soonest at (members so far + 1) x cost / share, the
+// cheaper on a tie.
+TEST(FindSchedule, PlansAnyMemberAsPlacingThemInOrderWould) {
+    find_schedule schedule;
+    long count[limit_settings] = {1, 1, 0};
+    for (long k = 2; k < 300000; k++) {
+        int s = 0;
+        for (int t = 1; t < limit_settings; t++)
+            if ((count[t] + 1) * setting_of(t).cost / setting_of(t).share <
+                (count[s] + 1) * setting_of(s).cost / setting_of(s).share)
+                s = t;
+        const member_plan p = schedule.plan_of(k, 1);
+        ASSERT_EQ(p.setting, s) << "member " << k;
+        ASSERT_EQ(p.rank, count[s]) << "member " << k;
+        count[s]++;
+    }
+}
+
+// A member that dies within its pass (SIGKILL, as the out-of-memory killer sends it) ends the
+// find with an error that names it; find.txt shows it stopped, and --resume runs it again.
+TEST(Find, MemberKilledWithinItsPassIsNamed) {
+    const find_run f = new_find({SBTOOL_PATH}, {"--members", "3", "--threads", "1"});
+    const pid_t pid = start(f.argv, f.dir);
+    const std::string children = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    std::string member;  // the process of member 2, the only child once its directory exists
+    while (member.empty() && std::chrono::steady_clock::now() < deadline) {
+        if (access((f.dir + "/find/members/2").c_str(), F_OK) == 0) member = read_file(children);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_FALSE(member.empty());
+    ASSERT_EQ(kill(std::stoi(member), SIGKILL), 0);
+    EXPECT_EQ(wait_for_exit(pid), 1);
+    EXPECT_EQ(read_file(f.dir + "/err"),
+              "sbtool find: member 2 was killed by signal 9 (SIGKILL, as the out-of-memory killer sends it) within "
+              "its pass; its records so far count, and a resume runs it again: " SBTOOL_PATH " find --resume --dir " +
+                  f.dir + "/find --members 3 --threads 1\n");
+    EXPECT_NE(read_file(f.dir + "/out").find("members done: 2 (0-1)\n"), std::string::npos);
+    EXPECT_NE(read_file(f.dir + "/find/find.txt").find("stopped within their pass (their records so far count): 2\n"),
+              std::string::npos);
+}
+
+// An S-box named with its inverse shares its list when the variants include the inverse:
+// members search that list once, the second at 17/8,12,15 as in a find of one S-box.
+TEST(Find, SBoxAndItsInverseShareTheirMembers) {
+    const std::string dir = make_temp_dir();
+    write_file(dir + "/in", "bf32ac916780e5d4  # PRINCE\nb732fd89a6405ec1  # PRINCE inverse\n");
+    const tool_result r = shell(SBTOOL_PATH " find --members 2 --variants inverse @" + quoted(dir + "/in") +
+                                " --dir " + quoted(dir + "/find"));
+    EXPECT_EQ(r.out.rfind("S-boxes: 2 named, member K searching list K mod 1 (variants: inverse)\nlist 0 for PRINCE, "
+                          "PRINCE inverse\nmembers done: 2 (0-1)\nby limits: 16/7,11,14 1, 17/8,12,15 1, 18/9,13,16 0\n", 0),
+              0u) << r.out << r.err;
+}
+
+// A resume ignores folders under members/ that hold no run, whatever their number, and costs
+// no memory in proportion to it.
+TEST(Find, ResumeIgnoresEmptyMemberFolders) {
+    const find_run f = new_find({SBTOOL_PATH}, {"--members", "1", "--threads", "1"});
+    ASSERT_EQ(wait_for_exit(start(f.argv, f.dir)), 0) << read_file(f.dir + "/err");
+    ASSERT_TRUE(make_dir(f.dir + "/find/members/99999999") && make_dir(f.dir + "/find/members/999999999"));
+#if defined(__SANITIZE_ADDRESS__)
+    const std::string limit = "";  // an address-space limit stops the sanitizer's own start-up
+#else
+    const std::string limit = "ulimit -v 600000 && ";
+#endif
+    const tool_result r = shell(limit + SBTOOL_PATH " find --resume --members 2 --dir " + quoted(f.dir + "/find"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("members done: 2 (0-1)\nby limits: 16/7,11,14 2, 17/8,12,15 0, 18/9,13,16 0\n\n"),
+              std::string::npos)
+        << r.out;
+}
+
 TEST(Find, RefusesBadOptionsAndDirectories) {
     const std::string dir = make_temp_dir(), held = dir + "/held", other = dir + "/other";
     ASSERT_TRUE(make_dir(held) && make_dir(other));
     write_file(held + "/sboxes.txt", "cad3ebf789150246\n");
     write_file(held + "/variants.txt", "none\n");
+    // A user's own C file where the find would write its code; finds that lost a file.
+    const std::string user = dir + "/user", lost = dir + "/lost", lost_variants = dir + "/lost-variants";
+    ASSERT_TRUE(make_dir(user) && make_dir(lost) && make_dir(lost + "/members") && make_dir(lost_variants));
+    write_file(user + "/midori.c", "int mine;\n");
+    write_file(dir + "/midori.in", "cad3ebf789150246  # midori\n");
+    write_file(lost + "/variants.txt", "none\n");
+    write_file(lost_variants + "/sboxes.txt", "cad3ebf789150246\n");
+    write_file(lost_variants + "/find.txt", "");
     const std::string midori = "cad3ebf789150246";
     const struct {
         strings args;
@@ -197,6 +293,16 @@ TEST(Find, RefusesBadOptionsAndDirectories) {
         {{"--resume", "--variants", "perms", "--dir", held}, 1,
          "cannot resume: the find in " + held + " searches the variants none"},
         {{midori, "--dir", held + "/sboxes.txt"}, 1, "cannot enter " + held + "/sboxes.txt: Not a directory"},
+        {{"@" + dir + "/midori.in", "--dir", user, "--members", "1", "--threads", "1"}, 1,
+         user + "/midori.c is not a file of this find, which would write its code there: move it away or give another "
+                "--dir\n"},
+        {{"--resume", "--dir", lost}, 1,
+         "cannot resume: the find in " + lost + " has lost its sboxes.txt (the rest of it remains): give its S-boxes "
+         "again, as find.txt names them: sbtool find --resume --dir " + lost + " SBOX...\n"},
+        {{"--resume", "--dir", lost_variants}, 1,
+         "cannot resume: the find in " + lost_variants + " has lost its variants.txt (the rest of it remains): give "
+         "its variants again, as find.txt names them: sbtool find --resume --dir " + lost_variants +
+             " --variants LIST\n"},
     };
     for (const auto& c : cases) {
         const tool_result r = sbtool(strings{"find"} + c.args);
@@ -204,6 +310,18 @@ TEST(Find, RefusesBadOptionsAndDirectories) {
         EXPECT_EQ(r.err.rfind("sbtool find: " + c.message, 0), 0u) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     }
+    // The refused find left the user's file and wrote nothing of its own.
+    EXPECT_EQ(read_file(user + "/midori.c"), "int mine;\n");
+    EXPECT_NE(access((user + "/sboxes.txt").c_str(), F_OK), 0);
+    // The way on that the refusal offers works, and puts the lost file back (in a directory of
+    // its own: the runs above keep the locks they took in this process).
+    const std::string found_again = dir + "/found-again";
+    ASSERT_TRUE(make_dir(found_again) && make_dir(found_again + "/members"));
+    write_file(found_again + "/variants.txt", "none\n");
+    const tool_result again =
+        shell(SBTOOL_PATH " find --resume --members 1 --threads 1 --dir " + quoted(found_again) + " " + midori);
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(read_file(found_again + "/sboxes.txt"), midori + "\n");
 }
 
 }  // namespace

@@ -24,6 +24,8 @@ TEST(FindNames, CodeCompilesAndNamesShowAsWritten) {
         std::string(300, 'a'), "\xce\xa3-box", "\xce\xa9-box", "tab\tand \x1b[31mred", "caf\xc3\xa9 \xff", "/*/"};
     find_definition d;  // the record's S-box under every name
     for (const std::string& name : names) d.named.push_back({parse_sbox_text("d409feab5c817623", "", true), "", name});
+    d.searched = {0};  // one list, which member 0 searches for all of them
+    d.list_of.assign(names.size(), 0);
     portfolio p(d);
     ASSERT_EQ(p.take_output(0, record_with_nop()), "");
     const std::string dir = make_temp_dir(), text = p.text();
@@ -45,7 +47,7 @@ TEST(FindNames, CodeCompilesAndNamesShowAsWritten) {
     for (const auto& [k, shown, characters] : std::vector<std::tuple<int, std::string, size_t>>{
              {9, std::string(300, 'a'), 300}, {10, "\xce\xa3-box", 5}, {12, "tab\\tand \\x1b[31mred", 20},
              {13, "caf\xc3\xa9 \\xff", 9}}) {
-        const std::string row = shown + std::string(302 - characters, ' ') + "d409feab5c817623  8       0       1  ";
+        const std::string row = shown + std::string(302 - characters, ' ') + "d409feab5c817623  8    0       1  ";
         EXPECT_NE(text.find("\n" + row), std::string::npos) << row << "\n" << text;
         EXPECT_EQ(code[k].text.rfind("/* " + shown + " (", 0), 0u) << code[k].text;
     }

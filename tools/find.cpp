@@ -20,6 +20,7 @@
 #include "tools/find_command.h"
 #include "tools/find_plan.h"
 #include "tools/find_run.h"
+#include "tools/portfolio.h"
 #include "tools/search_options.h"
 #include "tools/search_setup.h"
 #include "tools/tool.h"
@@ -34,12 +35,14 @@ const char* const help_head =
     "\"# NAME\" comments name them) and their inverses, running members on every core: member K\n"
     "is one pass of the search, with limits and a seed of its own, for the target list of the\n"
     "variants of S-box K mod N (of the N named; as sbtool targets makes it), in DIR/members/K\n"
-    "(an ordinary sbtool search directory). For each S-box, its first two members are the\n"
-    "classic runs at the default limits and at 17 instructions with deadlines 8,12,15; later\n"
-    "ones mix the defaults, 17/8,12,15 and 18/9,13,16 so that they take a quarter, a half and a\n"
-    "quarter of the work. Member K runs the same pass in every find, so the findings after\n"
-    "members 0..M-1 are the same on any number of cores; of two programs as short, the one of\n"
-    "the lower member is named.\n"
+    "(an ordinary sbtool search directory); S-boxes whose lists hold the same S-boxes (one named\n"
+    "with its inverse, the inverse among the variants) share one list and its members, and N\n"
+    "counts them once. For each S-box, its first two members are the classic runs at the\n"
+    "default limits and at 17 instructions with deadlines 8,12,15; later ones mix the defaults,\n"
+    "17/8,12,15 and 18/9,13,16 so that they take a quarter, a half and a quarter of the work.\n"
+    "Member K runs the same pass in every find, so the findings after members 0..M-1 are the\n"
+    "same on any number of cores; of two programs as short, the one of the lower member is\n"
+    "named.\n"
     "\n";
 
 }  // namespace
@@ -64,13 +67,16 @@ const char* const find_options_help =
     "Without --time or --members the find runs until stopped. DIR receives, whenever they\n"
     "change: find.txt (per S-box the shortest program found for it and for its inverse, the\n"
     "member and record that hold it and its wiring, as sbtool report gives it), find.json (the\n"
-    "same, with each member's seed, limits, pass time and records) and NAME.c, C code for each\n"
-    "S-box and its inverse as sbtool emit --sbox writes it, each checked on all 16 inputs. At\n"
-    "the end find.txt is also written to standard output. On a terminal, standard error shows a\n"
-    "live table of the best lengths.\n"
+    "same, with each member's seed, limits, pass time and records, and the seconds into the run\n"
+    "at which each program was taken) and NAME.c, C code for each S-box and its inverse as\n"
+    "sbtool emit --sbox writes it, each checked on all 16 inputs; a NAME.c that is not the\n"
+    "find's own is never written over (the find refuses to start). At the end find.txt is also\n"
+    "written to standard output. On a terminal, standard error shows a live table of the best\n"
+    "lengths.\n"
     "\n"
     "Ctrl-C (SIGINT) or SIGTERM stops the find at once (status 128 plus the signal number); the\n"
-    "members running lose their pass, which --resume runs again.\n";
+    "members running lose their pass, which --resume runs again. A member that dies within its\n"
+    "pass unasked (as by the out-of-memory killer) ends the find with status 1, naming it.\n";
 
 std::vector<option_spec> find_option_specs() {
     return {{"dir", "DIR"},   {"threads", "N"},      {"time", "DURATION"},
@@ -132,7 +138,11 @@ find_options read_find_options(const command_line& line) {
     find_options o;
     o.dir = line.value_or("dir", "");
     o.threads = line.has("threads") ? static_cast<int>(count_of(line, "threads", 4096)) : default_threads();
-    if (line.has("time")) o.bounds.seconds = read_duration(line.value_or("time", ""));
+    if (line.has("time")) {
+        o.time_given = line.value_or("time", "");
+        o.bounds.seconds = read_duration(o.time_given);
+    }
+    o.threads_given = line.has("threads");
     if (line.has("members")) o.bounds.members = count_of(line, "members", 1000000000);
     o.variants_given = line.has("variants");
     o.variants = read_variants(line.value_or("variants", "inverse,perms"));
@@ -143,13 +153,13 @@ find_options read_find_options(const command_line& line) {
     return o;
 }
 
-find_definition set_up_find(const find_options& o) {
+find_definition set_up_find(const find_options& o, const std::string& program) {
     prepare_directory(o.dir);
     if (!lock_directory(o.dir.empty() ? "." : o.dir))
         data_error("another find or search is running " + where(o.dir) + ": let it end or stop it first");
     find_definition d;
     if (o.resume) {
-        d = load_definition(o.dir);
+        d = load_definition(o.dir, o.named, o.variants_given ? &o.variants : nullptr, program);
         if (!o.named.empty() && !same_sboxes(o.named, d.named))
             data_error("cannot resume: the find " + where(o.dir) + " is for other S-boxes (see its sboxes.txt)");
         if (o.variants_given && variants_text(o.variants) != variants_text(d.variants))
@@ -160,8 +170,12 @@ find_definition set_up_find(const find_options& o) {
             data_error((o.dir.empty() ? std::string("the current directory") : printable(o.dir)) +
                        " already holds a find: go on with it with --resume, or give another --dir");
         d = define_find(o.named, o.variants);
-        save_definition(o.dir, d);
     }
+    const std::string foreign = foreign_code_file(d, o.dir);
+    if (!foreign.empty())
+        data_error(printable(foreign) + " is not a file of this find, which would write its code there: move it " +
+                   "away or give another --dir");
+    if (!o.resume) save_definition(o.dir, d);
     return d;
 }
 
@@ -169,6 +183,8 @@ std::string resume_command(const std::string& program, const find_options& o) {
     std::string text = program + " --resume";
     if (!o.dir.empty()) text += " --dir " + shell_word(o.dir);
     if (o.bounds.members >= 0) text += " --members " + std::to_string(o.bounds.members);
+    if (!o.time_given.empty()) text += " --time " + shell_word(o.time_given);
+    if (o.threads_given) text += " --threads " + std::to_string(o.threads);
     return text;
 }
 
@@ -189,17 +205,25 @@ int find_command(const std::vector<std::string>& args, std::ostream& out, std::o
     command_line line;
     find_options o;
     if (!start_find_command("sbtool find", help_head, args, out, line, o)) return 0;
-    const find_definition d = set_up_find(o);
+    const std::string program = shell_word(program_path()) + " find";
+    const find_definition d = set_up_find(o, program);
+    const std::string resume = resume_command(program, o);
     install_clean_stop();
-    set_stop_note("sbtool find: stopped; go on with: " + resume_command("sbtool find", o) + "\n");
+    set_stop_note("sbtool find: stopped; go on with: " + resume + "\n");
     arm_stop_note();
     portfolio findings(d);
     take_members_on_disk(findings, o.dir, d);
     local_slots threads(o.threads, o.dir, d, findings);
-    const bool all_done = run_find(findings, {&threads}, o.bounds, o.dir);
+    const find_outcome outcome = run_find(findings, {&threads}, o.bounds, o.dir);
     out << findings.text();
-    if (!all_done)
+    if (!outcome.fault.empty()) {
+        out.flush();
+        err << "sbtool find: " << outcome.fault << "; its records so far count, and a resume runs it again: "
+            << resume << "\n";
+        return status_bad_data;
+    }
+    if (!outcome.all_done)
         err << "sbtool find: " << findings.members_done() << " members done " << where(o.dir)
-            << "; go on with: " << resume_command("sbtool find", o) << "\n";
+            << "; go on with: " << resume << "\n";
     return 0;
 }

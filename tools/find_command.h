@@ -18,6 +18,8 @@ struct find_options {
     bool variants_given = false;
     bool resume = false;
     std::vector<sourced_sbox> named;  // empty with --resume when none are given
+    std::string time_given;           // --time as given; empty when not
+    bool threads_given = false;
 };
 
 // The option table of the find commands, and the help lines of their options and files.
@@ -30,12 +32,14 @@ double read_duration(const std::string& text);
 find_options read_find_options(const command_line& line);
 // Makes DIR when missing and takes its lock; for a new find writes the definition's files
 // (refusing a DIR that holds a find), with --resume reads and checks them. Every refusal is a
-// tool_error of one line.
-find_definition set_up_find(const find_options& o);
+// tool_error of one line. program: the command line of the find as the user runs it, for
+// the commands a refusal suggests.
+find_definition set_up_find(const find_options& o, const std::string& program);
 // The start of a find command: faults are reported on standard error as "NAME: ...", running
 // out of memory ends it in one line, and the arguments are parsed into line and checked into o.
 // False when --help was asked for: help_head and the options' help are then written to out.
 bool start_find_command(const std::string& name, const char* help_head, const std::vector<std::string>& args,
                         std::ostream& out, command_line& line, find_options& o);
-// The command that goes on with the find: "PROGRAM --resume --dir DIR [--members M]".
+// The command that goes on with the find, with the options given that a resume takes again:
+// "PROGRAM --resume --dir DIR [--members M] [--time T] [--threads N]".
 std::string resume_command(const std::string& program, const find_options& o);

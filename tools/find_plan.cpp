@@ -2,13 +2,16 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <sstream>
 
 #include "foundation/whole_file.h"
 #include "tools/input_file.h"
+#include "tools/search_setup.h"
 #include "tools/target_list.h"
 #include "tools/tool.h"
 
@@ -63,7 +66,7 @@ accepted_constants constants_of(const variant_options& v) {
 }
 
 find_definition define_find(const std::vector<sourced_sbox>& named, const variant_options& variants) {
-    find_definition d{named, variants, {}};
+    find_definition d{named, variants, {}, {}, {}};
     for (size_t i = 0; i < named.size(); i++)
         for (size_t k = 0; k < i; k++)
             if (named[i].values == named[k].values)
@@ -77,6 +80,17 @@ find_definition define_find(const std::vector<sourced_sbox>& named, const varian
         for (const Sbox& s : list) text << s << "\n";
         check_target_list(text.str(), "sb2.txt");
         d.lists.push_back(text.str());
+    }
+    std::vector<std::set<std::string>> searched_lists;
+    for (size_t i = 0; i < d.lists.size(); i++) {
+        std::set<std::string> lines;
+        std::istringstream text(d.lists[i]);
+        for (std::string line; std::getline(text, line);) lines.insert(line);
+        const auto shared = std::find(searched_lists.begin(), searched_lists.end(), lines);
+        d.list_of.push_back(static_cast<int>(shared - searched_lists.begin()));
+        if (shared != searched_lists.end()) continue;
+        searched_lists.push_back(std::move(lines));
+        d.searched.push_back(static_cast<int>(i));
     }
     return d;
 }
@@ -92,22 +106,40 @@ bool holds_find(const std::string& dir) {
     return false;
 }
 
-find_definition load_definition(const std::string& dir) {
-    bool exists = false;
-    const std::string variants = read_if_present(in(dir, variants_name), &exists);
-    if (!exists || access(in(dir, sboxes_name).c_str(), R_OK) != 0)
-        data_error("cannot resume: no find " + (dir.empty() ? std::string("here") : "in " + printable(dir)) +
-                   " (it keeps sboxes.txt and variants.txt): start it without --resume");
-    const std::vector<sourced_sbox> named = expand_sbox_args({"@" + in(dir, sboxes_name)}, true);
-    const std::string words = variants.substr(0, variants.find('\n'));
+find_definition load_definition(const std::string& dir, const std::vector<sourced_sbox>& named_again,
+                                const variant_options* variants_again, const std::string& program) {
+    const std::string where = dir.empty() ? std::string("here") : "in " + printable(dir);
+    bool has_variants = false;
+    const std::string variants = read_if_present(in(dir, variants_name), &has_variants);
+    const bool has_sboxes = access(in(dir, sboxes_name).c_str(), F_OK) == 0;
+    if (!has_variants && !has_sboxes && !holds_find(dir))
+        data_error("cannot resume: no find " + where + " (it keeps sboxes.txt and variants.txt): start it without --resume");
+    const std::string go_on = program + " --resume" + (dir.empty() ? "" : " --dir " + shell_word(dir));
+    if (!has_sboxes && named_again.empty())
+        data_error("cannot resume: the find " + where + " has lost its sboxes.txt (the rest of it remains): give its " +
+                   "S-boxes again, as find.txt names them: " + go_on + " SBOX...");
+    if (!has_variants && !variants_again)
+        data_error("cannot resume: the find " + where + " has lost its variants.txt (the rest of it remains): give " +
+                   "its variants again, as find.txt names them: " + go_on + " --variants LIST");
+    if (has_sboxes && access(in(dir, sboxes_name).c_str(), R_OK) != 0)
+        data_error("cannot resume: cannot read " + printable(in(dir, sboxes_name)));
+    const std::vector<sourced_sbox> named =
+        has_sboxes ? expand_sbox_args({"@" + in(dir, sboxes_name)}, true) : named_again;
     variant_options v;
-    try {
-        v = read_variants(words);
-    } catch (const tool_error&) {
-        data_error("cannot resume: variants.txt does not name variants (\"" + printable(words) + "\")");
+    if (has_variants) {
+        const std::string words = variants.substr(0, variants.find('\n'));
+        try {
+            v = read_variants(words);
+        } catch (const tool_error&) {
+            data_error("cannot resume: variants.txt does not name variants (\"" + printable(words) + "\")");
+        }
+    } else {
+        v = *variants_again;
     }
     if (named.empty()) data_error("cannot resume: sboxes.txt names no S-box");
-    return define_find(named, v);
+    const find_definition d = define_find(named, v);
+    if (!has_sboxes || !has_variants) save_definition(dir, d);
+    return d;
 }
 
 void write_whole_file(const std::string& path, const std::string& text) {

@@ -14,6 +14,11 @@ struct find_definition {
     std::vector<sourced_sbox> named;
     variant_options variants;
     std::vector<std::string> lists;  // per named S-box its target list, as sbtool targets writes it
+    // The named S-boxes whose lists the members search, in order: each one whose list holds
+    // other S-boxes than every earlier one's (an S-box named with its inverse, whose variants
+    // include the inverse, shares its list and is searched for by the same members).
+    std::vector<int> searched;
+    std::vector<int> list_of;  // per named S-box the place in `searched` of the list it shares
 };
 
 // The variants of --variants: "none", or some of inverse, perms, in-xor and out-xor separated
@@ -29,13 +34,17 @@ accepted_constants constants_of(const variant_options& v);
 // named twice.
 find_definition define_find(const std::vector<sourced_sbox>& named, const variant_options& variants);
 
-// Writes the definition's files into dir, each whole.
 void save_definition(const std::string& dir, const find_definition& d);
 // Whether dir holds the files of a find.
 bool holds_find(const std::string& dir);
+// Writes the definition's files into dir, each whole, and syncs dir so that they stay after a
+// power cut.
 // The definition kept in dir; a bad-data error that starts "cannot resume: " when its files are
-// missing or malformed.
-find_definition load_definition(const std::string& dir);
+// missing or malformed. Where dir has lost one of them while the rest of the find remains
+// (find.txt, members/), the S-boxes or variants given again stand in for it and are written
+// back; `program` begins the command line that the error for a lost file suggests.
+find_definition load_definition(const std::string& dir, const std::vector<sourced_sbox>& named_again,
+                                const variant_options* variants_again, const std::string& program);
 
 // Writes text to path through a temporary file beside it that is synced and renamed over it,
 // so that path always holds a whole text. A bad-data error names the path when it fails.

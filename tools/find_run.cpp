@@ -10,6 +10,7 @@
 
 #include "foundation/fatal.h"
 #include "search/checkpoint.h"
+#include "search/interrupt.h"
 #include "tools/find_plan.h"
 #include "tools/tool.h"
 
@@ -92,6 +93,16 @@ private:
     clock_type::time_point json_time_;
 };
 
+// While it lives, a stop (Ctrl-C, SIGTERM) waits for the find's loop, which looks for one
+// with pending_stop; at its end a stop that came ends the process.
+class held_stops {
+public:
+    held_stops() { begin_record_write(); }
+    ~held_stops() { end_record_write(); }
+    held_stops(const held_stops&) = delete;
+    held_stops& operator=(const held_stops&) = delete;
+};
+
 // The first member from k on that is not done.
 long next_to_run(const portfolio& findings, long k) {
     while (findings.complete(k)) k++;
@@ -131,6 +142,9 @@ void take_members_on_disk(portfolio& findings, const std::string& dir, const fin
         const std::string at = member_dir(base, k);
         const member_plan p = findings.plan(k);
         const member_on_disk m = inspect_member(at, p, content_hash(d.lists[static_cast<size_t>(p.sbox)]));
+        // A folder with no output and no finished pass holds nothing of the find (one made by
+        // hand, or a member that had not begun to write): it is not taken as a member.
+        if (m.output.empty() && !m.complete) continue;
         const std::string fault = findings.take_output(k, m.output.substr(0, m.output.find('\0')));
         // A member stopped within its pass runs again and writes its records again.
         if (!fault.empty() && m.complete) data_error("cannot resume: " + printable(dir.empty() ? fault : dir + "/" + fault));
@@ -138,20 +152,38 @@ void take_members_on_disk(portfolio& findings, const std::string& dir, const fin
     }
 }
 
-bool run_find(portfolio& findings, const std::vector<member_slots*>& slots, const find_bounds& bounds,
-              const std::string& dir) {
+find_outcome run_find(portfolio& findings, const std::vector<member_slots*>& slots, const find_bounds& bounds,
+                      const std::string& dir) {
     findings_writer writer(dir);
     live_table table;
+    // Stops wait for the loop, which marks the members running as stopped in find.txt first.
+    const held_stops held;
     const clock_type::time_point begin = clock_type::now();
+    findings.start_clock();
     double drawn = -1;
     const auto wanted = [&bounds](long k) { return bounds.members < 0 || k < bounds.members; };
     long next = next_to_run(findings, 0);
     bool stopping = false;
+    find_outcome outcome;
     for (;;) {
+        std::vector<member_end> ended;
         for (member_slots* s : slots)
-            for (const member_end& e : s->finished()) findings.member_ended(e.member, e.complete, e.seconds);
+            for (const member_end& e : s->finished()) ended.push_back(e);
+        // A member that ends as a Ctrl-C reaches it too was stopped, not lost.
+        const bool stopped = pending_stop() != 0;
+        for (const member_end& e : ended) {
+            findings.member_ended(e.member, e.complete, e.seconds);
+            if (!e.fault.empty() && !stopped && outcome.fault.empty()) outcome.fault = e.fault;
+        }
+        if (stopped) {
+            for (member_slots* s : slots) s->cancel();
+            findings.members_stopped();
+            table.clear();
+            writer.write(findings, true);
+            end_record_write();
+        }
         const double elapsed = seconds_since(begin);
-        if (!stopping && bounds.seconds >= 0 && elapsed >= bounds.seconds) {
+        if (!stopping && (!outcome.fault.empty() || (bounds.seconds >= 0 && elapsed >= bounds.seconds))) {
             stopping = true;
             for (member_slots* s : slots) s->cancel();
         }
@@ -175,7 +207,8 @@ bool run_find(portfolio& findings, const std::vector<member_slots*>& slots, cons
     }
     table.clear();
     writer.write(findings, true);
-    return bounds.members >= 0 && next_to_run(findings, 0) >= bounds.members;
+    outcome.all_done = bounds.members >= 0 && next_to_run(findings, 0) >= bounds.members;
+    return outcome;
 }
 
 void write_findings(const portfolio& findings, const std::string& dir) {

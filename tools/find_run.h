@@ -47,11 +47,18 @@ struct find_bounds {
     double seconds = -1;
 };
 
-// Runs the members not yet done, in order, on the slots until the bounds say to end; members
-// still running then are stopped within their pass. Writes find.txt, find.json and the C files
-// into dir whenever they change. Whether the run ended with every member the bounds ask for done.
-bool run_find(portfolio& findings, const std::vector<member_slots*>& slots, const find_bounds& bounds,
-              const std::string& dir);
+// How a run of a find ended.
+struct find_outcome {
+    bool all_done = false;  // every member the bounds ask for is done
+    std::string fault;      // a member that ended within its pass unasked, named; else empty
+};
+
+// Runs the members not yet done, in order, on the slots until the bounds say to end or a member
+// ends within its pass unasked; members still running then are stopped within their pass.
+// Writes find.txt, find.json and the C files into dir whenever they change. A stop (Ctrl-C or
+// SIGTERM) ends the process once the members running are marked stopped in those files.
+find_outcome run_find(portfolio& findings, const std::vector<member_slots*>& slots, const find_bounds& bounds,
+                      const std::string& dir);
 
 // Writes find.txt, find.json and the C files of the findings into dir, each whole, where they
 // changed since the last call.

@@ -1,8 +1,8 @@
 #include "tools/find_schedule.h"
 
 #include <cassert>
-#include <mutex>
-#include <vector>
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -25,19 +25,24 @@ const setting_plan settings[limit_settings] = {
     {limits(18, 9, 13, 16), 130, 0.25},
 };
 
-// The setting that would end soonest if it ran one more member: the least (members so far + 1)
-// x cost / share, the cheaper setting on a tie.
-int soonest_setting(const long (&count)[limit_settings]) {
-    int chosen = 0;
-    double soonest = 0;
-    for (int s = 0; s < limit_settings; s++) {
-        const double end = static_cast<double>(count[s] + 1) * settings[s].cost / settings[s].share;
-        if (s == 0 || end < soonest) {
-            soonest = end;
-            chosen = s;
-        }
-    }
-    return chosen;
+// The time on the fair clock between two ends of a setting's passes: cost / share, a whole
+// number for each setting.
+long interval_of(int s) {
+    const long interval = std::lround(settings[s].cost / settings[s].share);
+    assert(static_cast<double>(interval) == settings[s].cost / settings[s].share);
+    return interval;
+}
+
+// Positions 0 and 1 take the first ends of settings 0 and 1; later positions the ends after.
+long fixed_ends(int s) {
+    return s < 2 ? 1 : 0;
+}
+
+// The ends after the fixed ones at fair-clock time t or before it.
+long ends_by(long t) {
+    long n = 0;
+    for (int s = 0; s < limit_settings; s++) n += std::max(0L, t / interval_of(s) - fixed_ends(s));
+    return n;
 }
 
 // A 32-bit mixing function (MurmurHash3's finaliser): nearby inputs give unrelated seeds.
@@ -63,16 +68,28 @@ uint32_t member_seed(int setting, long j) {
 }
 
 find_schedule::placing find_schedule::place(long position) {
-    std::lock_guard<std::mutex> hold(lock_);
-    while (static_cast<long>(planned_.size()) <= position) {
-        const long k = static_cast<long>(planned_.size());
-        const int s = k < 2 ? static_cast<int>(k) : soonest_setting(count_);
-        planned_.push_back({s, count_[s]++});
+    assert(position >= 0);
+    if (position < 2) return {static_cast<int>(position), 0};
+    // The (position - 2)-th end after the fixed ones: the first time t by which more than that
+    // many have come, then the ends at t in order of setting.
+    const long index = position - 2;
+    long low = 1, high = (index + 1 + fixed_ends(0)) * interval_of(0);
+    while (low < high) {
+        const long t = low + (high - low) / 2;
+        if (ends_by(t) > index) high = t;
+        else low = t + 1;
     }
-    return planned_[static_cast<size_t>(position)];
+    long left = index - ends_by(low - 1);
+    for (int s = 0; s < limit_settings; s++) {
+        const long j = low / interval_of(s);
+        if (low % interval_of(s) != 0 || j <= fixed_ends(s)) continue;
+        if (left-- == 0) return {s, j - 1};
+    }
+    assert(false);
+    return {0, 0};
 }
 
-member_plan find_schedule::plan_of(long member, int sboxes) {
+member_plan find_schedule::plan_of(long member, int sboxes) const {
     assert(member >= 0 && sboxes >= 1);
     member_plan p;
     p.member = member;

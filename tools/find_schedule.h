@@ -17,9 +17,7 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 #include <string>
-#include <vector>
 
 #include "search/limits.h"
 
@@ -46,13 +44,15 @@ struct member_plan {
     search_limits limits;
 };
 
-// The schedule of one find: plans members on demand, extending the placings of the settings
-// it has computed so far (each member's placing depends on those before it). Safe to use
-// from any thread.
+// The schedule of one find. A setting whose passes cost c at a share w ends its j-th pass
+// (from 1) at j x c / w on the fair clock, a whole number for every setting, so that the
+// members from 2 on are the settings' ends in order of time (the cheaper setting first on a
+// tie) and a member's placing is counted out directly: its plan costs the same time and memory
+// for member 10^9 as for member 10. Safe to use from any thread.
 class find_schedule {
 public:
     // The plan of member k (k >= 0) of a find for `sboxes` named S-boxes.
-    member_plan plan_of(long member, int sboxes);
+    member_plan plan_of(long member, int sboxes) const;
 
 private:
     // A position's setting and the members of that setting before it in the schedule.
@@ -60,11 +60,7 @@ private:
         int setting;
         long rank;
     };
-    placing place(long position);
-
-    std::mutex lock_;
-    std::vector<placing> planned_;  // positions 0.. planned so far; 0 and 1 are fixed
-    long count_[limit_settings] = {};
+    static placing place(long position);
 };
 
 // The seed of the j-th member (j >= 1) of a setting: a mix of the two that is never the

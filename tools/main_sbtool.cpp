@@ -6,6 +6,7 @@
 #include "tools/tool.h"
 
 int main(int argc, char** argv) {
+    if (argc > 0) set_program_path(argv[0]);
     std::vector<std::string> args(argv + 1, argv + argc);
     const int status = run_sbtool(args, std::cout, std::cerr);
     std::cout.flush();

@@ -76,6 +76,7 @@ void close_inherited_descriptors() {
     }
     set_stop_note("");
     install_clean_stop();
+    end_record_write();  // the find holds its stops while it runs; the member must not
     std::ostream quiet(nullptr);
     if (prepare_search(in(dir, "sb2.txt"), quiet).failed) _exit(list_refused_status);
     run_context run;
@@ -103,6 +104,19 @@ void close_inherited_descriptors() {
         _exit(1);
     }
     _exit(pass_done_status);
+}
+
+// How a member's process ended, when it ended within its pass without being asked to.
+std::string fault_of(long member, int status) {
+    std::string how;
+    if (WIFSIGNALED(status)) {
+        const int signo = WTERMSIG(status);
+        how = "was killed by signal " + std::to_string(signo) +
+              (signo == SIGKILL ? " (SIGKILL, as the out-of-memory killer sends it)" : "");
+    } else {
+        how = "ended with status " + std::to_string(WEXITSTATUS(status));
+    }
+    return "member " + std::to_string(member) + " " + how + " within its pass";
 }
 
 long long size_of(const std::string& path) {
@@ -168,7 +182,7 @@ void member_processes::start(const member_plan& p, const std::string& dir, const
     const pid_t pid = fork();
     if (pid < 0) data_error(std::string("cannot start a member's process: ") + std::strerror(errno));
     if (pid == 0) run_member(p, dir, parent, hash);
-    running_.push_back({pid, {p.member, false, -1, dir}});
+    running_.push_back({pid, {p.member, false, -1, dir, ""}});
 }
 
 std::vector<member_end> member_processes::finished() {
@@ -194,6 +208,7 @@ std::vector<member_end> member_processes::finished() {
         }
         member_end e = m->end;
         e.complete = exited && WEXITSTATUS(status) == pass_done_status;
+        if (!e.complete && !cancelled_) e.fault = fault_of(e.member, status);
         if (e.complete) {
             bool timed = false;
             e.seconds = std::strtod(read_if_present(in(e.dir, pass_time_name), &timed).c_str(), nullptr);
@@ -205,5 +220,6 @@ std::vector<member_end> member_processes::finished() {
 }
 
 void member_processes::cancel() {
+    cancelled_ = true;
     for (running_member& m : running_) kill(m.pid, SIGTERM);
 }

@@ -20,6 +20,7 @@ struct member_end {
     bool complete = false;  // the pass ended; otherwise it was stopped within it
     double seconds = -1;    // the pass's time, when complete
     std::string dir;        // the member's directory
+    std::string fault;      // how it ended within its pass when nobody asked it to stop; else empty
 };
 
 // What a member's directory holds of it.
@@ -60,7 +61,8 @@ public:
     // The members that ended since the last call; the sink hears of the outputs of those still
     // running that grew.
     std::vector<member_end> finished();
-    // Asks every member running to stop soon, within its pass.
+    // Asks every member running to stop soon, within its pass. A member that ends within its
+    // pass without this (killed, say, by the out-of-memory killer) ends with a fault.
     void cancel();
 
 private:
@@ -72,5 +74,6 @@ private:
 
     int slots_;
     output_sink sink_;
+    bool cancelled_ = false;  // the members were asked to stop
     std::list<running_member> running_;
 };

@@ -1,6 +1,10 @@
 #include "tools/portfolio.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cctype>
+#include <fstream>
 #include <set>
 #include <sstream>
 
@@ -31,6 +35,12 @@ std::vector<std::string> distinct_identifiers(const std::vector<named_result>& r
         ids.push_back(id);
     }
     return ids;
+}
+
+// The end of the first line of an S-box's C file, after the name: the S-box and its inverse.
+std::string code_head_end(const named_result& n) {
+    return " (" + hex_text(n.sbox) + ") and its inverse (" + hex_text(n.inverse) +
+           "): the shortest programs sbtool find has found. */";
 }
 
 // "0-13, 15, 17-18": a set of members as ranges.
@@ -68,7 +78,8 @@ void write_limits(json_writer& json, const search_limits& l) {
     json.key("deadlines").begin_array().value(l.deadline[0]).value(l.deadline[1]).value(l.deadline[2]).end_array();
 }
 
-void write_shortest(json_writer& json, const shortest& s, const std::string& code_file, const member_plan& plan) {
+void write_shortest(json_writer& json, const shortest& s, const std::string& code_file, const member_plan& plan,
+                    const std::map<uint64_t, double>& found_seconds) {
     if (!s.holder) {
         json.null();
         return;
@@ -93,10 +104,32 @@ void write_shortest(json_writer& json, const shortest& s, const std::string& cod
     for (const ot& x : r.program) json.value(instruction_text(x));
     json.end_array();
     json.key("code").value(code_file);
+    json.key("found_seconds");
+    const auto found = found_seconds.find(s.holder->rank);
+    if (found != found_seconds.end()) json.value(found->second, 3);
+    else json.null();
     json.end_object();
 }
 
 }  // namespace
+
+std::string foreign_code_file(const find_definition& d, const std::string& dir) {
+    const std::vector<named_result> results = named_results(d.named);
+    const std::vector<std::string> names = distinct_identifiers(results);
+    for (size_t i = 0; i < results.size(); i++) {
+        const std::string path = (dir.empty() ? "" : dir + "/") + names[i] + ".c";
+        struct stat info;
+        if (::lstat(path.c_str(), &info) != 0) continue;
+        std::string head;
+        std::ifstream file(path);
+        const bool read = S_ISREG(info.st_mode) && std::getline(file, head);
+        const std::string end = code_head_end(results[i]);
+        const bool own = read && head.rfind("/* ", 0) == 0 && head.size() >= end.size() &&
+                         head.compare(head.size() - end.size(), end.size(), end) == 0;
+        if (!own) return path;
+    }
+    return "";
+}
 
 long member_of(const located_record& r) {
     return static_cast<long>(r.rank >> number_bits);
@@ -129,6 +162,9 @@ std::string portfolio::take(long member, const std::string& output) {
         located.file = file;
         located.id = std::to_string(member) + ":" + std::to_string(r.number);
         located.rank = static_cast<uint64_t>(member) << number_bits | static_cast<uint64_t>(r.number);
+        if (clock_started_)
+            found_seconds_[located.rank] =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
         records_.push_back(std::move(located));
         if (!consider_record(records_.back(), results_, accepted_)) unmatched_++;
         m.records = r.number;
@@ -158,8 +194,23 @@ void portfolio::member_ended(long member, bool complete, double seconds) {
     version_++;
 }
 
+void portfolio::members_stopped() {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (auto& [k, m] : members_)
+        if (m.running) m.running = false;
+    version_++;
+}
+
+void portfolio::start_clock() {
+    std::lock_guard<std::mutex> hold(lock_);
+    started_ = std::chrono::steady_clock::now();
+    clock_started_ = true;
+}
+
 member_plan portfolio::plan(long member) const {
-    return schedule_.plan_of(member, static_cast<int>(results_.size()));
+    member_plan p = schedule_.plan_of(member, static_cast<int>(definition_.searched.size()));
+    p.sbox = definition_.searched[static_cast<size_t>(p.sbox)];
+    return p;
 }
 
 member_plan portfolio::plan_of_holder(const shortest& s) const {
@@ -206,11 +257,27 @@ std::string portfolio::done_text() const {
 std::string portfolio::text() const {
     std::lock_guard<std::mutex> hold(lock_);
     std::ostringstream out;
-    out << "S-boxes: " << results_.size() << " named, member K searching the list of S-box K mod "
-        << results_.size() << " (variants: " << variants_text(definition_.variants) << ")\n"
-        << done_text() << "\n";
-    std::vector<std::vector<std::string>> rows = {{"name", "sbox", "length", "member", "record", "inverse length",
-                                                   "inverse member", "inverse record", "sum"}};
+    const std::vector<int>& searched = definition_.searched;
+    if (searched.size() == results_.size()) {
+        out << "S-boxes: " << results_.size() << " named, member K searching the list of S-box K mod "
+            << results_.size() << " (variants: " << variants_text(definition_.variants) << ")\n";
+    } else {
+        // Some S-boxes share a list (one named with its inverse): the lists, each with the
+        // S-boxes it serves.
+        out << "S-boxes: " << results_.size() << " named, member K searching list K mod " << searched.size()
+            << " (variants: " << variants_text(definition_.variants) << ")\n";
+        for (size_t l = 0; l < searched.size(); l++) {
+            std::string names;
+            for (size_t i = 0; i < results_.size(); i++)
+                if (definition_.list_of[i] == static_cast<int>(l))
+                    names += (names.empty() ? "" : ", ") + shown_name(results_[i].name);
+            out << "list " << l << " for " << names << "\n";
+        }
+    }
+    out << done_text() << "\n";
+    // Narrow headers, so that the table fits 80 columns with names of up to 11 characters.
+    std::vector<std::vector<std::string>> rows = {
+        {"name", "sbox", "len", "member", "record", "inverse", "member", "record", "sum"}};
     for (const named_result& n : results_)
         rows.push_back({shown_name(n.name), hex_text(n.sbox), length_text(n.direct), member_text(n.direct),
                         number_text(n.direct), length_text(n.of_inverse), member_text(n.of_inverse),
@@ -224,8 +291,8 @@ std::string portfolio::text() const {
             const member_plan by = plan(member_of(*s->holder));
             wirings += shown_name(n.name) + (s == &n.of_inverse ? " inverse" : "") + ": member " +
                        std::to_string(by.member) + " (" + limits_label(by.limits) + ", seed " +
-                       std::to_string(by.seed) + ") record " + std::to_string(s->holder->fields.number) + ": " +
-                       match_wiring_text(s->match, s->holder->fields.locks) + "  in " + code_names_[i] + ".c\n";
+                       std::to_string(by.seed) + ") record " + std::to_string(s->holder->fields.number) + ", in " +
+                       code_names_[i] + ".c\n    " + match_wiring_text(s->match, s->holder->fields.locks) + "\n";
         }
     }
     if (!wirings.empty()) out << "\n" << wirings;
@@ -248,9 +315,9 @@ std::string portfolio::json() const {
         json.key("sbox").value(hex_text(n.sbox));
         json.key("inverse").value(hex_text(n.inverse));
         json.key("shortest");
-        write_shortest(json, n.direct, file, plan_of_holder(n.direct));
+        write_shortest(json, n.direct, file, plan_of_holder(n.direct), found_seconds_);
         json.key("inverse_shortest");
-        write_shortest(json, n.of_inverse, file, plan_of_holder(n.of_inverse));
+        write_shortest(json, n.of_inverse, file, plan_of_holder(n.of_inverse), found_seconds_);
         json.key("sum");
         if (n.direct.holder && n.of_inverse.holder) json.value(n.direct.length + n.of_inverse.length);
         else json.null();
@@ -282,9 +349,7 @@ std::vector<code_file> portfolio::code() const {
     for (size_t i = 0; i < results_.size(); i++) {
         const named_result& n = results_[i];
         if (!n.direct.holder && !n.of_inverse.holder) continue;
-        std::string text = "/* " + comment_name(n.name) + " (" + hex_text(n.sbox) + ") and its inverse (" +
-                           hex_text(n.inverse) + "): the shortest programs sbtool find has found. */\n"
-                           "#include <stdint.h>\n";
+        std::string text = "/* " + comment_name(n.name) + code_head_end(n) + "\n#include <stdint.h>\n";
         for (const shortest* s : {&n.direct, &n.of_inverse}) {
             const bool inverse = s == &n.of_inverse;
             text += "\n";

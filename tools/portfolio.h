@@ -4,6 +4,7 @@
 // is named, so the findings depend on the records taken and not on the order they came in.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -44,6 +45,10 @@ public:
     // known) or stopped within it.
     void member_started(long member);
     void member_ended(long member, bool complete, double seconds);
+    // Every member running has been stopped within its pass.
+    void members_stopped();
+    // The find's run begins: records taken from now on keep the seconds since then.
+    void start_clock();
 
     // The plan of member k of this find.
     member_plan plan(long member) const;
@@ -52,10 +57,13 @@ public:
     // Counts every change, so that a writer sees whether there is something new to write.
     uint64_t version() const;
 
-    // find.txt: per named S-box the shortest program and its inverse's, their records and
-    // wirings, and the members done. No timings.
+    // find.txt: per named S-box the shortest program and its inverse's (the table's "inverse"
+    // column is the inverse's length), their records and wirings, and the members done. No
+    // timings, so that it is the same after the same members on any threads or ranks.
     std::string text() const;
-    // find.json: the same, with each member's seed, limits, pass time and records.
+    // find.json: the same, with each member's seed, limits, pass time and records, and for each
+    // shortest program the seconds from the start of the run that took it (null when it was
+    // found by an earlier run).
     std::string json() const;
     // One C file per named S-box for which a program was found, with code for it and for its
     // inverse where found, each checked on all 16 inputs.
@@ -80,9 +88,17 @@ private:
     std::vector<named_result> results_;
     std::vector<std::string> code_names_;  // the C identifier of each named S-box
     std::map<long, member_report> members_;
+    std::chrono::steady_clock::time_point started_;
+    bool clock_started_ = false;
+    std::map<uint64_t, double> found_seconds_;  // per record's rank, when taken after start_clock
     long unmatched_ = 0;  // records that compute no named S-box
     uint64_t version_ = 0;
 };
+
+// The first C file in dir that the find d would write but that is not its own: one that is
+// not a plain file, or whose first line is not the head the find gives that S-box's code.
+// Empty when there is none, so that the find never writes over a file of the user's.
+std::string foreign_code_file(const find_definition& d, const std::string& dir);
 
 // The member and record number of a record a portfolio took.
 long member_of(const located_record& r);

@@ -80,6 +80,19 @@ std::string printable(const std::string& text) {
     return text.size() > 60 ? shown + "..." : shown;
 }
 
+namespace {
+// Set once by main before any command runs, read by commands that suggest a command line.
+std::string program_as_run = "sbtool";
+}  // namespace
+
+void set_program_path(const std::string& path) {
+    if (!path.empty()) program_as_run = path;
+}
+
+const std::string& program_path() {
+    return program_as_run;
+}
+
 int run_sbtool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     if (args.empty()) {
         err << "sbtool: missing subcommand (see sbtool --help)\n";

@@ -43,6 +43,11 @@ int analyze_command(const std::vector<std::string>& args, std::ostream& out, std
 int search_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int find_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
+// The program as the user ran it (argv[0] as given), for the commands a tool suggests: "sbtool"
+// until a main sets it once at start-up.
+void set_program_path(const std::string& path);
+const std::string& program_path();
+
 // Runs sbtool on its arguments (without the program name) and returns the exit status.
 int run_sbtool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
