@@ -1,0 +1,125 @@
+#include "prove/bounds.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace prove {
+
+int algebraic_degree(uint16_t w) {
+    // The Moebius transform gives the algebraic normal form: bit m is the coefficient of the
+    // monomial with variable set m.
+    uint32_t a = w;
+    a ^= (a & 0x5555) << 1;
+    a ^= (a & 0x3333) << 2;
+    a ^= (a & 0x0f0f) << 4;
+    a ^= (a & 0x00ff) << 8;
+    a &= 0xffff;
+    int degree = 0;
+    for (int m = 0; m < 16; m++)
+        if (a >> m & 1) degree = std::max(degree, __builtin_popcount(static_cast<unsigned>(m)));
+    return degree;
+}
+
+bool separates_inputs(const machine_state& s) {
+    const int used = s.spare_in_use ? register_count : register_count - 1;
+    uint32_t seen = 0;
+    for (int x = 0; x < 16; x++) {
+        unsigned column = 0;
+        for (int i = 0; i < used; i++) column |= (s.words[i] >> x & 1u) << i;
+        if (seen >> column & 1) return false;
+        seen |= 1u << column;
+    }
+    return true;
+}
+
+target_bounds::target_bounds(const std::vector<coordinate_set>& targets, const prove_cuts& cuts)
+    : targets_(targets), member_of_(65536, 0), degree_(65536, 0), cuts_(cuts) {
+    assert(!targets.empty() && targets.size() <= 64);
+    for (size_t t = 0; t < targets.size(); t++)
+        for (uint16_t w : targets[t]) member_of_[w] |= uint64_t{1} << t;
+    all_ = targets.size() == 64 ? ~uint64_t{0} : (uint64_t{1} << targets.size()) - 1;
+    for (int w = 0; w < 65536; w++) degree_[w] = static_cast<uint8_t>(algebraic_degree(static_cast<uint16_t>(w)));
+}
+
+// Every instruction writes one register, so it adds at most one target word: a target with m
+// words missing needs at least m instructions. The registers' words are counted per target
+// with three bit-planes of a counter (a word counts once however many registers hold it).
+verdict target_bounds::judge(const machine_state& s, int left) const {
+    const int used = s.spare_in_use ? register_count : register_count - 1;
+    uint64_t b0 = 0, b1 = 0, b2 = 0;
+    for (int i = 0; i < used; i++) {
+        bool repeated = false;
+        for (int j = 0; j < i; j++) repeated = repeated || s.words[j] == s.words[i];
+        if (repeated) continue;
+        const uint64_t m = member_of_[s.words[i]];
+        const uint64_t c0 = b0 & m;
+        b0 ^= m;
+        const uint64_t c1 = b1 & c0;
+        b1 ^= c0;
+        b2 |= c1;
+    }
+    if (b2 != 0) return verdict::reached;
+    // Targets by the number of their words missing: 1, 2, 3, 4.
+    const uint64_t missing[5] = {0, b1 & b0, b1 & ~b0, b0 & ~b1, all_ & ~(b0 | b1)};
+    for (int m = 1; m < left && m <= 4; m++)
+        if (missing[m] != 0) return verdict::open;
+    if (left > 4 || missing[left] == 0) return left > 4 ? verdict::open : verdict::cut;
+    return still_open(s, used, missing[left]) != 0 ? verdict::open : verdict::cut;
+}
+
+// A target with m = left words missing can only be reached if every instruction left is the
+// last writer of a register that ends holding one of its missing words. The first of them
+// then makes a missing word from the registers as they are now, in one instruction. So when
+// no missing word of the target is one instruction away, it needs m + 1: it is cut.
+// With register 4 unused, the four registers hold a bijection of the inputs' bits, and an
+// and, or or mov into one of them would merge two inputs for good (see separates_inputs):
+// only xor and not count as first instructions then.
+//
+// Degree: and and or at most add the degrees of their operands, xor keeps the larger and not
+// and mov keep it, so the largest degree D in the registers at most doubles per instruction.
+// If D = 1 and every missing word has degree 3 or more, the first instruction cannot make a
+// missing word (its result has degree 2 at most): m + 1 again. (For 4-variable words this is
+// the only case where degree adds anything: D >= 2 reaches degree 4 in one instruction.)
+uint64_t target_bounds::still_open(const machine_state& s, int used, uint64_t tight) const {
+    const auto present = [&](uint16_t w) {
+        for (int i = 0; i < used; i++)
+            if (s.words[i] == w) return true;
+        return false;
+    };
+    if (cuts_.one_step) {
+        uint64_t reachable = 0;
+        const auto add = [&](uint16_t w) {
+            if (!present(w)) reachable |= member_of_[w];
+        };
+        for (int i = 0; i < used; i++) {
+            add(static_cast<uint16_t>(~s.words[i]));
+            for (int j = i + 1; j < used; j++) {
+                add(s.words[i] ^ s.words[j]);
+                if (!s.spare_in_use) continue;
+                add(s.words[i] & s.words[j]);
+                add(s.words[i] | s.words[j]);
+            }
+        }
+        tight &= reachable;
+    }
+    if (cuts_.degree && tight != 0) {
+        int top = 0;
+        for (int i = 0; i < used; i++) top = std::max<int>(top, degree_[s.words[i]]);
+        if (top <= 1)
+            for (uint64_t rest = tight; rest != 0; rest &= rest - 1) {
+                const int t = __builtin_ctzll(rest);
+                bool low_missing = false;
+                for (uint16_t w : targets_[t]) low_missing = low_missing || (!present(w) && degree_[w] < 3);
+                if (!low_missing) tight &= ~(uint64_t{1} << t);
+            }
+    }
+    return tight;
+}
+
+int target_bounds::start_bound() const {
+    int left = 0;
+    while (judge(start_state(), left) == verdict::cut) left++;
+    return left;
+}
+
+}  // namespace prove
