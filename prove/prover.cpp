@@ -13,10 +13,6 @@ namespace {
 
 // The longest program a walk records.
 constexpr int max_length = 64;
-// Lengths from this on are split into the subtrees below this many instructions (tasks),
-// which the threads share; shorter ones are walked whole by one thread.
-constexpr int split_depth = 3;
-constexpr int split_from = 6;
 // Nodes between two looks at the clock and the other threads.
 constexpr uint64_t poll_interval = 1024;
 
@@ -164,10 +160,10 @@ prover::prover(const std::vector<coordinate_set>& targets, const prove_settings&
 
 namespace {
 
-// The tasks of a length: the states `split_depth` instructions deep that the bounds leave
+// The tasks of a length: the states split_depth instructions deep that the bounds leave
 // open, in the walk's order, each state once (a later state with the same canonical key has
 // the same programs as the first). A state that reaches a target earlier is a task too.
-void collect_tasks(const target_bounds& bounds, const word_symmetries& symmetries, bool injectivity, int length,
+void collect_tasks(const target_bounds& bounds, const word_symmetries& symmetries, bool injectivity, int split_depth, int length,
                    const task& at, std::vector<task>& tasks, std::set<state_key>& seen, uint64_t& nodes) {
     nodes++;
     const int depth = static_cast<int>(at.prefix.size());
@@ -180,7 +176,7 @@ void collect_tasks(const target_bounds& bounds, const word_symmetries& symmetrie
     for_each_move(at.state, injectivity, [&](const instruction& x, const machine_state& child) {
         task next{child, at.prefix};
         next.prefix.push_back(x);
-        collect_tasks(bounds, symmetries, injectivity, length, next, tasks, seen, nodes);
+        collect_tasks(bounds, symmetries, injectivity, split_depth, length, next, tasks, seen, nodes);
         return false;
     });
 }
@@ -192,11 +188,11 @@ length_outcome prover::decide(int length, std::chrono::steady_clock::time_point 
     assert(length >= 0 && length <= max_length);
     length_outcome outcome;
     std::vector<task> tasks;
-    if (length < split_from) {
+    if (length <= settings_.split_depth + 1) {
         tasks.push_back({start_state(), {}});
     } else {
         std::set<state_key> seen;
-        collect_tasks(bounds_, symmetries_, settings_.cuts.injectivity, length, {start_state(), {}}, tasks, seen,
+        collect_tasks(bounds_, symmetries_, settings_.cuts.injectivity, settings_.split_depth, length, {start_state(), {}}, tasks, seen,
                       outcome.nodes);
     }
     shared_walk shared;

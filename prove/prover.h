@@ -20,6 +20,9 @@ namespace prove {
 struct prove_settings {
     int threads = 1;
     prove_cuts cuts;
+    // Lengths above split_depth + 1 are cut into the subtrees split_depth instructions deep
+    // (tasks), which the threads share; shorter ones are walked whole by one thread.
+    int split_depth = 3;
 };
 
 // What deciding one length gave.
