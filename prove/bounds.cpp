@@ -20,23 +20,43 @@ int algebraic_degree(uint16_t w) {
     return degree;
 }
 
+namespace {
+
+// Byte b spread over eight bytes: byte j of the result is bit j of b.
+struct spread_table {
+    uint64_t bytes[256];
+    spread_table() {
+        for (int b = 0; b < 256; b++) {
+            bytes[b] = 0;
+            for (int j = 0; j < 8; j++) bytes[b] |= uint64_t{static_cast<unsigned>(b) >> j & 1} << (8 * j);
+        }
+    }
+};
+const spread_table spread;
+
+}  // namespace
+
 bool separates_inputs(const machine_state& s) {
     const int used = s.spare_in_use ? register_count : register_count - 1;
-    uint32_t seen = 0;
-    for (int x = 0; x < 16; x++) {
-        unsigned column = 0;
-        for (int i = 0; i < used; i++) column |= (s.words[i] >> x & 1u) << i;
-        if (seen >> column & 1) return false;
-        seen |= 1u << column;
+    // Byte x of low (x < 8) and of high (x >= 8) is the column of input x: bit i from word i.
+    uint64_t low = 0, high = 0;
+    for (int i = 0; i < used; i++) {
+        low |= spread.bytes[s.words[i] & 0xff] << i;
+        high |= spread.bytes[s.words[i] >> 8] << i;
     }
-    return true;
+    uint32_t seen = 0;
+    for (int j = 0; j < 64; j += 8) seen |= (1u << (low >> j & 31)) | (1u << (high >> j & 31));
+    return __builtin_popcount(seen) == 16;
 }
 
 target_bounds::target_bounds(const std::vector<coordinate_set>& targets, const prove_cuts& cuts)
-    : targets_(targets), member_of_(65536, 0), degree_(65536, 0), cuts_(cuts) {
+    : targets_(targets), member_of_(65536, 0), any_(1024, 0), degree_(65536, 0), cuts_(cuts) {
     assert(!targets.empty() && targets.size() <= 64);
     for (size_t t = 0; t < targets.size(); t++)
-        for (uint16_t w : targets[t]) member_of_[w] |= uint64_t{1} << t;
+        for (uint16_t w : targets[t]) {
+            member_of_[w] |= uint64_t{1} << t;
+            any_[w >> 6] |= uint64_t{1} << (w & 63);
+        }
     all_ = targets.size() == 64 ? ~uint64_t{0} : (uint64_t{1} << targets.size()) - 1;
     for (int w = 0; w < 65536; w++) degree_[w] = static_cast<uint8_t>(algebraic_degree(static_cast<uint16_t>(w)));
 }
@@ -51,7 +71,7 @@ verdict target_bounds::judge(const machine_state& s, int left) const {
         bool repeated = false;
         for (int j = 0; j < i; j++) repeated = repeated || s.words[j] == s.words[i];
         if (repeated) continue;
-        const uint64_t m = member_of_[s.words[i]];
+        const uint64_t m = targets_holding(s.words[i]);
         const uint64_t c0 = b0 & m;
         b0 ^= m;
         const uint64_t c1 = b1 & c0;
@@ -89,7 +109,8 @@ uint64_t target_bounds::still_open(const machine_state& s, int used, uint64_t ti
     if (cuts_.one_step) {
         uint64_t reachable = 0;
         const auto add = [&](uint16_t w) {
-            if (!present(w)) reachable |= member_of_[w];
+            const uint64_t holding = targets_holding(w);
+            if (holding != 0 && !present(w)) reachable |= holding;
         };
         for (int i = 0; i < used; i++) {
             add(static_cast<uint16_t>(~s.words[i]));

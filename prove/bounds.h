@@ -37,7 +37,11 @@ private:
     uint64_t still_open(const machine_state& s, int used, uint64_t tight) const;
 
     std::vector<coordinate_set> targets_;
+    // The targets holding a word: bit t set when target t does; 0 for most words, which the
+    // bit map of words held by any target (8 KiB, it stays in the first-level cache) says.
+    uint64_t targets_holding(uint16_t w) const { return (any_[w >> 6] >> (w & 63) & 1) ? member_of_[w] : 0; }
     std::vector<uint64_t> member_of_;  // per word: bit t set when target t holds it
+    std::vector<uint64_t> any_;        // bit w: some target holds word w
     std::vector<uint8_t> degree_;      // per word: its algebraic degree
     uint64_t all_ = 0;
     prove_cuts cuts_;

@@ -13,6 +13,9 @@ namespace {
 
 // The longest program a walk records.
 constexpr int max_length = 64;
+// States with fewer instructions left are not looked up in the table: on PRESENT's proofs up
+// to 10 instructions no state with 2 or 3 left was ever found there twice, and keying costs.
+constexpr int table_from = 3;
 // Nodes between two looks at the clock and the other threads.
 constexpr uint64_t poll_interval = 1024;
 
@@ -115,7 +118,7 @@ public:
             return result::found;
         }
         if (v == verdict::cut) return result::fail;
-        const bool tabled = p_.settings_.cuts.table && left >= 2;
+        const bool tabled = p_.settings_.cuts.table && left >= table_from;
         state_key key{};
         if (tabled) {
             key = p_.symmetries_.canonical_key(s);

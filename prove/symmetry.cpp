@@ -14,7 +14,7 @@ state_key key_of(std::array<uint16_t, register_count> w, int count) {
     // Insertion sort: at most five words.
     for (int i = 1; i < count; i++)
         for (int j = i; j > 0 && w[j - 1] > w[j]; j--) std::swap(w[j - 1], w[j]);
-    const uint64_t low = uint64_t{w[0]} | uint64_t{w[1]} << 16 | uint64_t{w[2]} << 32 | uint64_t{w[3]} << 48;
+    const uint64_t low = uint64_t{w[0]} << 48 | uint64_t{w[1]} << 32 | uint64_t{w[2]} << 16 | uint64_t{w[3]};
     return {low, count == register_count ? (uint32_t{w[4]} | 1u << 16) : 0u};
 }
 
@@ -53,11 +53,22 @@ word_symmetries::word_symmetries(const std::vector<coordinate_set>& targets, boo
 state_key word_symmetries::canonical_key(const machine_state& s) const {
     const int count = s.spare_in_use ? register_count : register_count - 1;
     state_key best = key_of(s.words, count);
+    uint16_t best_smallest = static_cast<uint16_t>(best.low >> 48);
     for (int g = 1; g < size(); g++) {
         std::array<uint16_t, register_count> image = s.words;
-        for (int i = 0; i < count; i++) image[i] = apply(g, s.words[i]);
+        uint16_t smallest = 0xffff;
+        for (int i = 0; i < count; i++) {
+            image[i] = apply(g, s.words[i]);
+            smallest = std::min(smallest, image[i]);
+        }
+        // The sorted key starts with the smallest word: an image whose smallest word is larger
+        // cannot be smaller.
+        if (smallest > best_smallest) continue;
         const state_key k = key_of(image, count);
-        if (k < best) best = k;
+        if (k < best) {
+            best = k;
+            best_smallest = smallest;
+        }
     }
     return best;
 }

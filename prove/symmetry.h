@@ -14,13 +14,14 @@
 
 namespace prove {
 
-// A state as the prover's table keys it: its words sorted (the smallest four in low, the
-// fifth in the low 16 bits of high) and, in bit 16 of high, whether register 4 is in use.
+// A state as the prover's table keys it: its words sorted, the smallest four in low (the
+// smallest in the top 16 bits, so that keys compare as their words do), the fifth in the low
+// 16 bits of high, and in bit 16 of high whether register 4 is in use.
 struct state_key {
     uint64_t low;
     uint32_t high;
     bool operator==(const state_key& o) const { return low == o.low && high == o.high; }
-    bool operator<(const state_key& o) const { return high != o.high ? high < o.high : low < o.low; }
+    bool operator<(const state_key& o) const { return low != o.low ? low < o.low : high < o.high; }
 };
 
 class word_symmetries {

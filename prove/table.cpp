@@ -50,8 +50,13 @@ void transposition_table::clear() {
 }
 
 transposition_table::bucket& transposition_table::bucket_of(const state_key& key) const {
-    uint64_t h = (key.low ^ (uint64_t{key.high} * 0x9e3779b97f4a7c15ULL)) * 0xff51afd7ed558ccdULL;
-    h ^= h >> 29;
+    // The finaliser of MurmurHash3: every bit of the key reaches the low bits that index.
+    uint64_t h = key.low ^ (uint64_t{key.high} * 0x9e3779b97f4a7c15ULL);
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ULL;
+    h ^= h >> 33;
     return buckets_[h & mask_];
 }
 
