@@ -34,6 +34,16 @@ struct spread_table {
 };
 const spread_table spread;
 
+// The degree of every word, built on first use.
+const std::vector<uint8_t>& degree_table() {
+    static const std::vector<uint8_t> table = [] {
+        std::vector<uint8_t> t(65536);
+        for (int w = 0; w < 65536; w++) t[w] = static_cast<uint8_t>(algebraic_degree(static_cast<uint16_t>(w)));
+        return t;
+    }();
+    return table;
+}
+
 }  // namespace
 
 bool separates_inputs(const machine_state& s) {
@@ -50,7 +60,7 @@ bool separates_inputs(const machine_state& s) {
 }
 
 target_bounds::target_bounds(const std::vector<coordinate_set>& targets, const prove_cuts& cuts)
-    : targets_(targets), member_of_(65536, 0), any_(1024, 0), degree_(65536, 0), cuts_(cuts) {
+    : targets_(targets), member_of_(65536, 0), any_(1024, 0), degree_(degree_table()), cuts_(cuts) {
     assert(!targets.empty() && targets.size() <= 64);
     for (size_t t = 0; t < targets.size(); t++)
         for (uint16_t w : targets[t]) {
@@ -58,7 +68,6 @@ target_bounds::target_bounds(const std::vector<coordinate_set>& targets, const p
             any_[w >> 6] |= uint64_t{1} << (w & 63);
         }
     all_ = targets.size() == 64 ? ~uint64_t{0} : (uint64_t{1} << targets.size()) - 1;
-    for (int w = 0; w < 65536; w++) degree_[w] = static_cast<uint8_t>(algebraic_degree(static_cast<uint16_t>(w)));
 }
 
 // Every instruction writes one register, so it adds at most one target word: a target with m
@@ -81,10 +90,51 @@ verdict target_bounds::judge(const machine_state& s, int left) const {
     if (b2 != 0) return verdict::reached;
     // Targets by the number of their words missing: 1, 2, 3, 4.
     const uint64_t missing[5] = {0, b1 & b0, b1 & ~b0, b0 & ~b1, all_ & ~(b0 | b1)};
-    for (int m = 1; m < left && m <= 4; m++)
+    const int slack_from = cuts_.two_step ? 2 : 1;  // targets with this many spare instructions or more stay open
+    for (int m = 1; m <= left - slack_from && m <= 4; m++)
         if (missing[m] != 0) return verdict::open;
-    if (left > 4 || missing[left] == 0) return left > 4 ? verdict::open : verdict::cut;
-    return still_open(s, used, missing[left]) != 0 ? verdict::open : verdict::cut;
+    const uint64_t tight = left <= 4 ? missing[left] : 0;
+    const uint64_t one_spare = cuts_.two_step && left >= 2 && left <= 5 ? missing[left - 1] : 0;
+    if (tight != 0 && still_open(s, used, tight) != 0) return verdict::open;
+    return one_spare != 0 && within_two_steps(s, used, one_spare) ? verdict::open : verdict::cut;
+}
+
+// A target with m = left - 1 words missing has one instruction to spare: if its first missing
+// word to be made for good (by the last writer of the register that ends holding it) came
+// from the third instruction on, the first two would both be spare, m + 2 in all. So one of
+// its missing words must be made within two instructions. The words two instructions can make
+// are those one can make from the registers (a op b, ~a), and those made from such a word w and
+// a register that the first instruction left alone (w op r, ~w); every operation is counted
+// here whether or not register 4 is in use (after mov 4,s and and or are allowed), which only
+// makes the set larger.
+bool target_bounds::within_two_steps(const machine_state& s, int used, uint64_t targets) const {
+    const auto wanted = [&](uint16_t w) {
+        if ((targets_holding(w) & targets) == 0) return false;
+        for (int i = 0; i < used; i++)
+            if (s.words[i] == w) return false;
+        return true;
+    };
+    uint16_t first[register_count * (register_count - 1) / 2 * 3 + register_count];
+    int count = 0;
+    for (int i = 0; i < used; i++) {
+        first[count++] = static_cast<uint16_t>(~s.words[i]);
+        for (int j = i + 1; j < used; j++) {
+            first[count++] = s.words[i] ^ s.words[j];
+            first[count++] = s.words[i] & s.words[j];
+            first[count++] = s.words[i] | s.words[j];
+        }
+    }
+    for (int k = 0; k < count; k++)
+        if (wanted(first[k])) return true;
+    for (int k = 0; k < count; k++) {
+        const uint16_t w = first[k];
+        if (wanted(static_cast<uint16_t>(~w))) return true;
+        for (int i = 0; i < used; i++) {
+            const uint16_t r = s.words[i];
+            if (wanted(w ^ r) || wanted(w & r) || wanted(w | r)) return true;
+        }
+    }
+    return false;
 }
 
 // A target with m = left words missing can only be reached if every instruction left is the

@@ -15,6 +15,7 @@ struct prove_cuts {
     bool symmetry = true;     // a state and its input-permuted images are one state
     bool table = true;        // the transposition table
     bool one_step = true;     // +1 when no missing word is one instruction away
+    bool two_step = true;     // +2 when none is within two
     bool degree = true;       // +1 when the missing words' degree cannot be reached in time
     bool injectivity = true;  // registers that no longer tell the inputs apart are dead
 };
@@ -35,6 +36,8 @@ public:
 private:
     // Of the targets whose missing words number `left`, those that the extra bounds leave open.
     uint64_t still_open(const machine_state& s, int used, uint64_t tight) const;
+    // Whether one of the targets has a missing word that two instructions can make.
+    bool within_two_steps(const machine_state& s, int used, uint64_t targets) const;
 
     std::vector<coordinate_set> targets_;
     // The targets holding a word: bit t set when target t does; 0 for most words, which the
@@ -42,7 +45,7 @@ private:
     uint64_t targets_holding(uint16_t w) const { return (any_[w >> 6] >> (w & 63) & 1) ? member_of_[w] : 0; }
     std::vector<uint64_t> member_of_;  // per word: bit t set when target t holds it
     std::vector<uint64_t> any_;        // bit w: some target holds word w
-    std::vector<uint8_t> degree_;      // per word: its algebraic degree
+    const std::vector<uint8_t>& degree_;  // per word: its algebraic degree
     uint64_t all_ = 0;
     prove_cuts cuts_;
 };

@@ -141,12 +141,13 @@ TEST(ProveAgrees, WithABruteForceOnRandomSboxes) {
         int threads, split_depth;
         prove::prove_cuts cuts;
     };
-    prove::prove_cuts no_symmetry, no_table, no_one_step, no_degree, no_injectivity;
-    no_symmetry.symmetry = no_table.table = no_one_step.one_step = no_degree.degree = no_injectivity.injectivity = false;
+    prove::prove_cuts no_symmetry, no_table, no_one_step, no_two_step, no_degree, no_injectivity;
+    no_symmetry.symmetry = no_table.table = no_one_step.one_step = no_two_step.two_step = no_degree.degree = no_injectivity.injectivity = false;
     const row rows[] = {{"none", false, false, 1, 3, {}},          {"perms", false, true, 2, 1, {}},
                         {"inverse,perms", true, true, 2, 2, {}},   {"inverse,perms", true, true, 1, 1, no_symmetry},
                         {"perms", false, true, 2, 2, no_table},    {"inverse", true, false, 2, 1, no_one_step},
-                        {"perms", false, true, 1, 3, no_degree},   {"inverse,perms", true, true, 2, 1, no_injectivity}};
+                        {"perms", false, true, 1, 3, no_degree},   {"inverse,perms", true, true, 2, 1, no_injectivity},
+                        {"inverse,perms", true, true, 2, 2, no_two_step}};
     std::mt19937 random(20261213);
     prove::transposition_table table(size_t{1} << 22);
     const auto never = std::chrono::steady_clock::time_point::max();
@@ -173,6 +174,45 @@ TEST(ProveAgrees, WithABruteForceOnRandomSboxes) {
             }
         }
     EXPECT_EQ(fives, 0) << "no sample needed 5 instructions";
+}
+
+// The bounds are admissible: from states made by random programs, a random continuation of k
+// instructions that ends with a bijection in four registers is never cut with k left.
+TEST(ProveAgrees, BoundsNeverCutAKnownProgram) {
+    std::mt19937 random(7);
+    int checked = 0;
+    for (int sample = 0; checked < 5000 && sample < 2000000; sample++) {
+        prove::machine_state s = prove::start_state();
+        const int before = static_cast<int>(random() % 5), after = 1 + static_cast<int>(random() % 6);
+        prove::machine_state at = s;
+        for (int k = 0; k < before + after; k++) {
+            if (k == before) at = s;
+            // Mostly xor and mov, so that the end still tells the inputs apart.
+            const int pick = static_cast<int>(random() % 9);
+            const prove::opcode op = pick < 3 ? prove::opcode::xor_op : pick < 5 ? prove::opcode::mov_op
+                                                                               : static_cast<prove::opcode>(pick % 2);
+            const prove::instruction x{random() % 9 == 0 ? prove::opcode::not_op : op, static_cast<uint8_t>(random() % 5),
+                                       static_cast<uint8_t>(random() % 5)};
+            if (prove::is_valid(x, s)) prove::execute(x, s);
+            else k--;
+        }
+        const int used = s.spare_in_use ? 5 : 4;
+        for (int skip = 0; skip < used; skip++) {
+            prove::machine_state four = s;
+            four.spare_in_use = false;
+            for (int i = 0, j = 0; i < used; i++)
+                if (i != skip || used == 4) four.words[j++] = s.words[i];
+            std::set<uint16_t> distinct(four.words.begin(), four.words.begin() + 4);
+            if (distinct.size() < 4 || !prove::separates_inputs(four)) continue;
+            words target;
+            std::copy(distinct.begin(), distinct.end(), target.begin());
+            const prove::target_bounds bounds({target}, prove::prove_cuts{});
+            ASSERT_NE(bounds.judge(at, after), prove::verdict::cut) << "sample " << sample;
+            checked++;
+            break;
+        }
+    }
+    EXPECT_EQ(checked, 5000);
 }
 
 }  // namespace

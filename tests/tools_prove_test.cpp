@@ -105,13 +105,13 @@ TEST(Prove, DecidesLengthsInTurnAndGoesOnAfterAStop) {
     EXPECT_EQ(summary(first),
               "easy one 7 7: 3 4 5 6 7+\n"
               "easy three 8 -: 3 4 5 6 7\n"
-              "PRESENT 8 -: 5 6 7\n");
+              "PRESENT 8 -: 6 7\n");
     const json_value resumed = run(stopped, {"--resume", "--up-to", "9"});
     const json_value fresh = run(whole, {"--up-to", "9", "@s.txt"});
     const std::string expected =
         "easy one 7 7: 3 4 5 6 7+\n"
         "easy three 8 8: 3 4 5 6 7 8+\n"
-        "PRESENT 10 -: 5 6 7 8 9\n";
+        "PRESENT 10 -: 6 7 8 9\n";
     EXPECT_EQ(summary(resumed), expected);
     EXPECT_EQ(summary(fresh), expected);
     for (size_t k = 0; k < 3; k++) {
@@ -136,7 +136,7 @@ TEST(Prove, DecidesLengthsInTurnAndGoesOnAfterAStop) {
     EXPECT_NE(r.err.find("time is up; go on with: sbtool prove --resume\n"), std::string::npos) << r.err;
     const pid_t pid = start_program({SBTOOL_PATH, "prove", "--memory", "16M", "--dir", interrupted, "c56b90ad3ef84712"},
                                     interrupted + "/out", interrupted + "/err");
-    EXPECT_TRUE(wait_for_text(interrupted + "/prove.txt", "length 9 none"));
+    EXPECT_TRUE(wait_for_text(interrupted + "/prove.txt", "length 10 none"));
     kill(pid, SIGINT);
     EXPECT_EQ(wait_for_exit(pid), 128 + SIGINT);
     EXPECT_NE(read_file(interrupted + "/err").find("stopped; go on with: sbtool prove --resume --dir"), std::string::npos);
@@ -166,7 +166,8 @@ TEST(Prove, RefusesWhatItCannotProveOrGoOnWith) {
         {{"--resume", "--dir", "p", "--variants", "none"}, 1, "cannot resume: the proof in p has the variants inverse,perms"},
         {{"--memory", "12", "c56b90ad3ef84712"}, 2, "--memory takes a size from 1M up, such as 512M or 4G, not \"12\""},
         {{"--without", "speed", "c56b90ad3ef84712"}, 2,
-         "--without takes some of symmetry, table, one-step, degree and injectivity separated by commas, not \"speed\""},
+         "--without takes some of symmetry, table, one-step, two-step, degree and injectivity separated by commas, not "
+         "\"speed\""},
         {{"--up-to", "65", "c56b90ad3ef84712"}, 2, "--up-to takes a whole number from 0 to 64, not \"65\""},
         {{"0123456789abcdee"}, 1, ""},
     };
@@ -179,7 +180,7 @@ TEST(Prove, RefusesWhatItCannotProveOrGoOnWith) {
             EXPECT_EQ(result.err, "sbtool prove: " + r.message + "\n");
         }
     }
-    EXPECT_NE(read_file(dir + "/p/prove.txt").find("result lower bound 5, shortest unknown"), std::string::npos);
+    EXPECT_NE(read_file(dir + "/p/prove.txt").find("start bound 6\nresult lower bound 6, shortest unknown"), std::string::npos);
 }
 
 }  // namespace

@@ -58,8 +58,8 @@ const char* const help_text =
     "                    inverse,perms): a program counts when it computes the S-box, its\n"
     "                    inverse or an input-bit permutation of either, as sbtool find has them\n"
     "  --memory SIZE     the table of states known to fail: 512M, 4G, ... (default 2G)\n"
-    "  --without CUTS    for measuring: leave out some of symmetry, table, one-step, degree and\n"
-    "                    injectivity (commas between them); the answers stay the same\n"
+    "  --without CUTS    for measuring: leave out some of symmetry, table, one-step, two-step,\n"
+    "                    degree and injectivity (commas between them); the answers stay the same\n"
     "  --resume          go on with the proof in DIR from the last length decided\n"
     "\n"
     "prove.txt holds per S-box each length decided (none or found, seconds, nodes), the\n"
@@ -138,6 +138,7 @@ prove_cuts read_without(const std::string& text) {
     const std::pair<const char*, bool*> words[] = {{"symmetry", &cuts.symmetry},
                                                    {"table", &cuts.table},
                                                    {"one-step", &cuts.one_step},
+                                                   {"two-step", &cuts.two_step},
                                                    {"degree", &cuts.degree},
                                                    {"injectivity", &cuts.injectivity}};
     std::stringstream list(text);
@@ -150,8 +151,8 @@ prove_cuts read_without(const std::string& text) {
                 *flag = false;
             }
         if (!known)
-            usage_error("--without takes some of symmetry, table, one-step, degree and injectivity separated by "
-                        "commas, not \"" + printable(text) + "\"");
+            usage_error("--without takes some of symmetry, table, one-step, two-step, degree and injectivity separated "
+                        "by commas, not \"" + printable(text) + "\"");
     }
     return cuts;
 }
