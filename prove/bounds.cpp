@@ -173,7 +173,9 @@ uint64_t target_bounds::still_open(const machine_state& s, int used, uint64_t ti
         }
         tight &= reachable;
     }
-    if (cuts_.degree && tight != 0) {
+    // Every word one instruction makes from words of degree 1 has degree 2 at most, so with the
+    // one-step bound on the degree bound cuts nothing more: it is consulted only without it.
+    if (cuts_.degree && !cuts_.one_step && tight != 0) {
         int top = 0;
         for (int i = 0; i < used; i++) top = std::max<int>(top, degree_[s.words[i]]);
         if (top <= 1)
