@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -57,7 +58,8 @@ const char* const help_text =
     "  --variants LIST   none, or some of inverse and perms separated by commas (default\n"
     "                    inverse,perms): a program counts when it computes the S-box, its\n"
     "                    inverse or an input-bit permutation of either, as sbtool find has them\n"
-    "  --memory SIZE     the table of states known to fail: 512M, 4G, ... (default 2G)\n"
+    "  --memory SIZE     the table of states known to fail: 512M, 4G, ... (default 2G, or a\n"
+    "                    quarter of the machine's memory when that is less)\n"
     "  --without CUTS    for measuring: leave out some of symmetry, table, one-step, two-step,\n"
     "                    degree and injectivity (commas between them); the answers stay the same\n"
     "  --resume          go on with the proof in DIR from the last length decided\n"
@@ -75,7 +77,13 @@ const std::vector<option_spec> options = {{"dir", "DIR"},         {"threads", "N
 
 const char* const text_name = "prove.txt";
 const char* const json_name = "prove.json";
-constexpr size_t default_memory = size_t{2} << 30;
+// The table's size by default: 2 GiB, or a quarter of the machine's memory when that is less.
+size_t default_memory() {
+    const long pages = ::sysconf(_SC_PHYS_PAGES), page = ::sysconf(_SC_PAGESIZE);
+    const size_t quarter = pages > 0 && page > 0 ? static_cast<size_t>(pages) / 4 * static_cast<size_t>(page) : 0;
+    const size_t most = size_t{2} << 30;
+    return quarter >= (size_t{1} << 20) && quarter < most ? quarter : most;
+}
 
 // One length decided for one S-box.
 struct length_record {
@@ -387,7 +395,7 @@ int prove_command(const std::vector<std::string>& args, std::ostream& out, std::
     settings.cuts = read_without(line.value_or("without", ""));
     const int up_to = line.has("up-to") ? static_cast<int>(whole_number(line, "up-to", 0, 64)) : 64;
     const double seconds = line.has("time") ? read_duration(line.value_or("time", "")) : 0;
-    const size_t memory = line.has("memory") ? read_memory(line.value_or("memory", "")) : default_memory;
+    const size_t memory = line.has("memory") ? read_memory(line.value_or("memory", "")) : default_memory();
     const variant_options variants = read_prove_variants(line.value_or("variants", "inverse,perms"));
     const std::vector<sourced_sbox> named = expand_sbox_args(line.operands, true);
     if (!line.operands.empty() && named.empty()) data_error("no S-boxes given (the files hold none)");
