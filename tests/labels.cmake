@@ -11,7 +11,8 @@ set(end_to_end_tests
     "^SbtoolSearch\\.(SameResultsWithOneAndSeveralThreads|RaisedLimitsReachWhatTheDefaultsCannot)$"
     "^SbtoolSearch\\.CtrlCLeavesCompleteRecords$"
     "^Report\\.SeveralFilesNameTheirRecords$"
-    "^Find\\.(RaisedMemberReachesWhatTheDefaultsCannot|SameFindingsOnAnyThreadsAndAfterAStop)$" "^FindJobs\\.")
+    "^Find\\.(RaisedMemberReachesWhatTheDefaultsCannot|SameFindingsOnAnyThreadsAndAfterAStop)$" "^FindJobs\\."
+    "^Prove\\.")
 set(mpi_tests "^(ClusterJobs|Lists/ClusterSearch|FindJobs)\\.")
 set(slow_tests
     "^Lists/ClusterSearch\\.WritesWhatTheSequentialSearchWrites/(ThreeSboxes|OneSbox|Exhaustive)( |$)"

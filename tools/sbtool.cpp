@@ -25,6 +25,7 @@ const subcommand subcommands[] = {
     {"analyze", analyze_command, "cryptographic properties of S-boxes"},
     {"search", search_command, "the search of prgs1 on every core, with the same results"},
     {"find", find_command, "the shortest programs for S-boxes: a portfolio of searches on every core"},
+    {"prove", prove_command, "proven lower bounds: no shorter program computes an S-box, length by length"},
 };
 
 const char* const general_help =

@@ -42,6 +42,7 @@ int emit_command(const std::vector<std::string>& args, std::ostream& out, std::o
 int analyze_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int search_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int find_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int prove_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 // The program as the user ran it (argv[0] as given), for the commands a tool suggests: "sbtool"
 // until a main sets it once at start-up.

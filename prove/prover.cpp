@@ -1,0 +1,236 @@
+#include "prove/prover.h"
+
+#include <algorithm>
+#include <cassert>
+#include <limits>
+#include <mutex>
+#include <set>
+#include <thread>
+
+namespace prove {
+
+namespace {
+
+// The longest program a walk records.
+constexpr int max_length = 64;
+// States with fewer instructions left are not looked up in the table: on PRESENT's proofs up
+// to 10 instructions no state with 2 or 3 left was ever found there twice, and keying costs.
+constexpr int table_from = 3;
+// Nodes between two looks at the clock and the other threads.
+constexpr uint64_t poll_interval = 1024;
+
+// Calls f(instruction, child) for every instruction worth trying in s, until f returns true;
+// returns whether it did. What is left out cannot begin the rest of a shortest program:
+// - A register whose word a lower register also holds is neither written nor read (the lower
+//   one gives the same multiset of words), except that xor of two equal words (which zeroes
+//   one of them) is tried once.
+// - An instruction that leaves its register's word unchanged leaves the state unchanged: a
+//   program with it has a shorter one without it.
+// - With injectivity: while register 4 is unused the four registers hold a bijection of the
+//   inputs' bits, so and, or and mov into one of them merge two inputs; after any and, or or
+//   mov the child is dropped when its registers no longer tell the inputs apart. Every later
+//   word is a function of the registers' words, so no bijection (no target set: the
+//   coordinates of a bijection tell the inputs apart) can be made from such a state.
+template <typename F>
+bool for_each_move(const machine_state& s, bool injectivity, F&& f) {
+    const int used = s.spare_in_use ? register_count : register_count - 1;
+    int first[register_count];  // the lowest register holding the same word
+    for (int r = 0; r < used; r++) {
+        first[r] = r;
+        for (int q = 0; q < r && first[r] == r; q++)
+            if (s.words[q] == s.words[r]) first[r] = q;
+    }
+    const bool only_bijective = injectivity && !s.spare_in_use;
+    for (int d = 0; d < used; d++) {
+        if (first[d] != d) continue;
+        machine_state child = s;
+        child.words[d] = static_cast<uint16_t>(~s.words[d]);
+        if (f(instruction{opcode::not_op, static_cast<uint8_t>(d), 0}, child)) return true;
+        bool zeroed = false;
+        for (int src = 0; src < used; src++) {
+            if (src == d) continue;
+            const uint16_t a = s.words[d], b = s.words[src];
+            if (a == b) {
+                if (zeroed) continue;
+                zeroed = true;
+                child.words[d] = 0;
+                if (f(instruction{opcode::xor_op, static_cast<uint8_t>(d), static_cast<uint8_t>(src)}, child))
+                    return true;
+                continue;
+            }
+            if (first[src] != src) continue;
+            const uint16_t results[4] = {static_cast<uint16_t>(a | b), static_cast<uint16_t>(a & b),
+                                         static_cast<uint16_t>(a ^ b), b};
+            for (int op = 0; op < 4; op++) {
+                const bool lossy = op != static_cast<int>(opcode::xor_op);
+                if (results[op] == a || (lossy && only_bijective)) continue;
+                child.words[d] = results[op];
+                if (lossy && injectivity && !separates_inputs(child)) continue;
+                if (f(instruction{static_cast<opcode>(op), static_cast<uint8_t>(d), static_cast<uint8_t>(src)}, child))
+                    return true;
+            }
+        }
+    }
+    if (!s.spare_in_use)
+        for (int src = 0; src < used; src++) {
+            if (first[src] != src) continue;
+            machine_state child = s;
+            child.words[spare_register] = s.words[src];
+            child.spare_in_use = true;
+            if (f(instruction{opcode::mov_op, spare_register, static_cast<uint8_t>(src)}, child)) return true;
+        }
+    return false;
+}
+
+// One subtree to walk: the state after a prefix of instructions.
+struct task {
+    machine_state state;
+    std::vector<instruction> prefix;
+};
+
+// What the threads of one length share.
+struct shared_walk {
+    std::chrono::steady_clock::time_point deadline;
+    const std::atomic<bool>* stop;
+    std::atomic<bool> timed_out{false};
+    std::atomic<size_t> next_task{0};
+    std::atomic<size_t> best_task{std::numeric_limits<size_t>::max()};  // lowest task with a program
+    std::mutex found_lock;
+    std::vector<instruction> program;
+};
+
+}  // namespace
+
+// A depth-first walk of one thread. The table only ever records states from which the whole
+// subtree was walked without finding a program, so a walk that is stopped records nothing for
+// the states it leaves.
+class walker {
+public:
+    enum class result { fail, found, stopped };
+
+    walker(prover& p, shared_walk& shared, size_t task) : p_(p), shared_(shared), task_(task) {}
+
+    result walk(const machine_state& s, int left, int depth) {
+        if (++nodes_ % poll_interval == 0 && must_stop()) return result::stopped;
+        const verdict v = p_.bounds_.judge(s, left);
+        if (v == verdict::reached) {
+            found_length_ = depth;
+            return result::found;
+        }
+        if (v == verdict::cut) return result::fail;
+        const bool tabled = p_.settings_.cuts.table && left >= table_from;
+        state_key key{};
+        if (tabled) {
+            key = p_.symmetries_.canonical_key(s);
+            if (p_.table_.fails_within(key, left)) return result::fail;
+        }
+        result r = result::fail;
+        for_each_move(s, p_.settings_.cuts.injectivity, [&](const instruction& x, const machine_state& child) {
+            path_[depth] = x;
+            r = walk(child, left - 1, depth + 1);
+            return r != result::fail;
+        });
+        if (r == result::fail && tabled) p_.table_.store_failure(key, left);
+        return r;
+    }
+
+    std::vector<instruction> path() const { return std::vector<instruction>(path_, path_ + found_length_); }
+    uint64_t nodes() const { return nodes_; }
+
+private:
+    bool must_stop() {
+        if (task_ > shared_.best_task.load(std::memory_order_relaxed)) return true;
+        if ((shared_.stop && shared_.stop->load(std::memory_order_relaxed)) ||
+            std::chrono::steady_clock::now() >= shared_.deadline) {
+            shared_.timed_out.store(true);
+            return true;
+        }
+        return false;
+    }
+
+    prover& p_;
+    shared_walk& shared_;
+    size_t task_;
+    uint64_t nodes_ = 0;
+    int found_length_ = 0;
+    instruction path_[max_length] = {};
+};
+
+prover::prover(const std::vector<coordinate_set>& targets, const prove_settings& settings, transposition_table& table)
+    : bounds_(targets, settings.cuts), symmetries_(targets, settings.cuts.symmetry), table_(table), settings_(settings) {
+    table_.clear();
+}
+
+namespace {
+
+// The tasks of a length: the states split_depth instructions deep that the bounds leave
+// open, in the walk's order, each state once (a later state with the same canonical key has
+// the same programs as the first). A state that reaches a target earlier is a task too.
+void collect_tasks(const target_bounds& bounds, const word_symmetries& symmetries, bool injectivity, int split_depth, int length,
+                   const task& at, std::vector<task>& tasks, std::set<state_key>& seen, uint64_t& nodes) {
+    nodes++;
+    const int depth = static_cast<int>(at.prefix.size());
+    const verdict v = bounds.judge(at.state, length - depth);
+    if (v == verdict::cut) return;
+    if (v == verdict::reached || depth == split_depth) {
+        if (seen.insert(symmetries.canonical_key(at.state)).second) tasks.push_back(at);
+        return;
+    }
+    for_each_move(at.state, injectivity, [&](const instruction& x, const machine_state& child) {
+        task next{child, at.prefix};
+        next.prefix.push_back(x);
+        collect_tasks(bounds, symmetries, injectivity, split_depth, length, next, tasks, seen, nodes);
+        return false;
+    });
+}
+
+}  // namespace
+
+length_outcome prover::decide(int length, std::chrono::steady_clock::time_point deadline,
+                              const std::atomic<bool>* stop) {
+    assert(length >= 0 && length <= max_length);
+    length_outcome outcome;
+    std::vector<task> tasks;
+    if (length <= settings_.split_depth + 1) {
+        tasks.push_back({start_state(), {}});
+    } else {
+        std::set<state_key> seen;
+        collect_tasks(bounds_, symmetries_, settings_.cuts.injectivity, settings_.split_depth, length, {start_state(), {}}, tasks, seen,
+                      outcome.nodes);
+    }
+    shared_walk shared;
+    shared.deadline = deadline;
+    shared.stop = stop;
+    std::atomic<uint64_t> nodes{0};
+    const auto work = [&]() {
+        for (;;) {
+            const size_t i = shared.next_task.fetch_add(1);
+            if (i >= tasks.size() || i > shared.best_task.load() || shared.timed_out.load()) break;
+            const task& t = tasks[i];
+            walker w(*this, shared, i);
+            const int depth = static_cast<int>(t.prefix.size());
+            const walker::result r = w.walk(t.state, length - depth, depth);
+            nodes += w.nodes();
+            if (r != walker::result::found) continue;
+            std::lock_guard<std::mutex> hold(shared.found_lock);
+            if (i < shared.best_task.load()) {
+                shared.best_task.store(i);
+                shared.program = t.prefix;
+                const std::vector<instruction> rest = w.path();
+                shared.program.insert(shared.program.end(), rest.begin() + depth, rest.end());
+            }
+        }
+    };
+    const int threads = std::max(1, std::min<int>(settings_.threads, static_cast<int>(tasks.size())));
+    std::vector<std::thread> pool;
+    for (int k = 1; k < threads; k++) pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool) t.join();
+    outcome.nodes += nodes.load();
+    outcome.found = shared.best_task.load() != std::numeric_limits<size_t>::max();
+    outcome.complete = outcome.found || !shared.timed_out.load();
+    if (outcome.found) outcome.program = shared.program;
+    return outcome;
+}
+
+}  // namespace prove

@@ -1,0 +1,106 @@
+#include "prove/table.h"
+
+#include <cassert>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace prove {
+
+namespace {
+
+constexpr uint32_t key_bits = 0x1ffff;
+constexpr int generation_shift = 17;
+constexpr uint32_t generation_count = 128;  // generations 1..127; 0 marks an empty entry's
+constexpr int left_shift = 24;
+
+void acquire(uint32_t& lock) {
+    while (__atomic_exchange_n(&lock, 1u, __ATOMIC_ACQUIRE) != 0)
+        while (__atomic_load_n(&lock, __ATOMIC_RELAXED) != 0) {
+        }
+}
+
+void release(uint32_t& lock) {
+    __atomic_store_n(&lock, 0u, __ATOMIC_RELEASE);
+}
+
+}  // namespace
+
+transposition_table::transposition_table(size_t bytes) {
+    size_t count = 1;
+    while (count * 2 * sizeof(bucket) <= bytes) count *= 2;
+    buckets_ = static_cast<bucket*>(std::calloc(count, sizeof(bucket)));
+    if (!buckets_) throw std::bad_alloc();
+    mask_ = count - 1;
+}
+
+transposition_table::~transposition_table() {
+    std::free(buckets_);
+}
+
+size_t transposition_table::bytes() const {
+    return (mask_ + 1) * sizeof(bucket);
+}
+
+void transposition_table::clear() {
+    if (++generation_ == generation_count) {
+        std::memset(static_cast<void*>(buckets_), 0, bytes());
+        generation_ = 1;
+    }
+}
+
+transposition_table::bucket& transposition_table::bucket_of(const state_key& key) const {
+    // The finaliser of MurmurHash3: every bit of the key reaches the low bits that index.
+    uint64_t h = key.low ^ (uint64_t{key.high} * 0x9e3779b97f4a7c15ULL);
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ULL;
+    h ^= h >> 33;
+    return buckets_[h & mask_];
+}
+
+bool transposition_table::fails_within(const state_key& key, int left) const {
+    bucket& b = bucket_of(key);
+    const uint32_t wanted = key.high | generation_ << generation_shift;
+    bool known = false;
+    acquire(b.lock);
+    for (int i = 0; i < 5; i++)
+        if ((b.meta[i] & 0xffffff) == wanted && b.low[i] == key.low) {
+            known = static_cast<int>(b.meta[i] >> left_shift) >= left;
+            break;
+        }
+    release(b.lock);
+    return known;
+}
+
+void transposition_table::store_failure(const state_key& key, int left) {
+    assert(left >= 1 && left <= 255);
+    bucket& b = bucket_of(key);
+    const uint32_t wanted = key.high | generation_ << generation_shift;
+    const uint32_t meta = wanted | static_cast<uint32_t>(left) << left_shift;
+    acquire(b.lock);
+    int slot = -1;
+    for (int i = 0; i < 5 && slot < 0; i++)
+        if ((b.meta[i] & 0xffffff) == wanted && b.low[i] == key.low) slot = i;
+    if (slot >= 0) {
+        if (meta > b.meta[slot]) b.meta[slot] = meta;
+    } else {
+        // An entry of an old generation counts as empty; otherwise the one covering the fewest.
+        slot = 0;
+        int fewest = 256;
+        for (int i = 0; i < 5; i++) {
+            const uint32_t g = b.meta[i] >> generation_shift & (generation_count - 1);
+            const int covered = g == generation_ ? static_cast<int>(b.meta[i] >> left_shift) : 0;
+            if (covered < fewest) {
+                fewest = covered;
+                slot = i;
+            }
+        }
+        b.meta[slot] = meta;
+        b.low[slot] = key.low;
+    }
+    release(b.lock);
+}
+
+}  // namespace prove

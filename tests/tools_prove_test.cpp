@@ -1,0 +1,186 @@
+// sbtool prove end to end: lengths decided in turn, the files written after each, the program
+// found checked by running it here, a run stopped (by --time, by --up-to, by Ctrl-C) and
+// resumed ending as a run never stopped, and what the command refuses.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <set>
+#include <sstream>
+
+#include "tools_json_reader.h"
+#include "tools_support.h"
+
+namespace {
+
+const char* const sboxes_file =
+    "2,7,4,0,10,15,8,13,3,6,5,1,11,14,9,12  # easy one\n"
+    "1,12,2,13,3,14,0,15,7,10,4,9,5,8,6,11  # easy three\n"
+    "c56b90ad3ef84712  # PRESENT\n";
+
+// The S-boxes (hexadecimal) that the program's registers give, four of them taken as the
+// output bits in every order.
+std::set<std::string> sboxes_computed(const json_value& program) {
+    unsigned r[5] = {0xaaaa, 0xcccc, 0xf0f0, 0xff00, 0};
+    bool spare = false;
+    for (const json_value& line : program.items) {
+        std::istringstream in(line.text);
+        std::string op;
+        unsigned d = 0, s = 0;
+        char comma = 0;
+        in >> op >> d;
+        if (op != "not") in >> comma >> s;
+        EXPECT_TRUE(d < 5 && s < 5 && (d != 4 || spare || op == "mov") && (s != 4 || spare)) << line.text;
+        if (op == "mov") spare = spare || d == 4;
+        r[d] = op == "or" ? r[d] | r[s] : op == "and" ? r[d] & r[s] : op == "xor" ? r[d] ^ r[s] : op == "mov" ? r[s] : ~r[d] & 0xffff;
+    }
+    std::set<std::string> computed;
+    const int used = spare ? 5 : 4;
+    for (int a = 0; a < used; a++)
+        for (int b = 0; b < used; b++)
+            for (int c = 0; c < used; c++)
+                for (int e = 0; e < used; e++) {
+                    if (std::set<int>{a, b, c, e}.size() < 4) continue;
+                    std::string hex;
+                    for (int x = 0; x < 16; x++)
+                        hex += "0123456789abcdef"[(r[a] >> x & 1) | (r[b] >> x & 1) << 1 | (r[c] >> x & 1) << 2 | (r[e] >> x & 1) << 3];
+                    computed.insert(hex);
+                }
+    return computed;
+}
+
+// The hexadecimal S-boxes x -> S(P(x)) and x -> S^-1(P(x)) for the 24 input-bit permutations P.
+std::set<std::string> variants_of(const std::string& hex) {
+    int s[16], inverse[16];
+    for (int x = 0; x < 16; x++) s[x] = std::stoi(hex.substr(static_cast<size_t>(x), 1), nullptr, 16);
+    for (int x = 0; x < 16; x++) inverse[s[x]] = x;
+    std::set<std::string> all;
+    int order[4] = {0, 1, 2, 3};
+    do {
+        for (const int* table : {s, inverse}) {
+            std::string text;
+            for (int x = 0; x < 16; x++) {
+                int p = 0;
+                for (int j = 0; j < 4; j++) p |= (x >> j & 1) << order[j];
+                text += "0123456789abcdef"[table[p]];
+            }
+            all.insert(text);
+        }
+    } while (std::next_permutation(order, order + 4));
+    return all;
+}
+
+json_value read_json(const std::string& path) {
+    json_value v;
+    std::string error;
+    EXPECT_TRUE(parse_json(read_file(path), v, &error)) << path << ": " << error;
+    return v;
+}
+
+// Per S-box: name, lower bound, shortest (-1: null), lengths decided and found or not.
+std::string summary(const json_value& proof) {
+    std::string text;
+    for (const json_value& s : proof["sboxes"].items) {
+        text += s["name"].text + " " + std::to_string(s["lower_bound"].integer()) + " " +
+                (s["shortest"].kind == json_value::null_value ? "-" : std::to_string(s["shortest"].integer())) + ":";
+        for (const json_value& l : s["lengths"].items) text += " " + std::to_string(l["length"].integer()) + (l["found"].truth ? "+" : "");
+        text += "\n";
+    }
+    return text;
+}
+
+TEST(Prove, DecidesLengthsInTurnAndGoesOnAfterAStop) {
+    const std::string stopped = make_temp_dir(), whole = make_temp_dir();
+    write_file(stopped + "/s.txt", sboxes_file);
+    write_file(whole + "/s.txt", sboxes_file);
+    const std::vector<std::string> common = {"prove", "--memory", "16M", "--threads", "2"};
+    const auto run = [&](const std::string& dir, std::vector<std::string> more) {
+        std::vector<std::string> args = common;
+        args.insert(args.end(), more.begin(), more.end());
+        const tool_result r = sbtool_program(args, dir);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, read_file(dir + "/prove.txt"));
+        return read_json(dir + "/prove.json");
+    };
+    const json_value first = run(stopped, {"--up-to", "7", "@s.txt"});
+    EXPECT_EQ(summary(first),
+              "easy one 7 7: 3 4 5 6 7+\n"
+              "easy three 8 -: 3 4 5 6 7\n"
+              "PRESENT 8 -: 6 7\n");
+    const json_value resumed = run(stopped, {"--resume", "--up-to", "9"});
+    const json_value fresh = run(whole, {"--up-to", "9", "@s.txt"});
+    const std::string expected =
+        "easy one 7 7: 3 4 5 6 7+\n"
+        "easy three 8 8: 3 4 5 6 7 8+\n"
+        "PRESENT 10 -: 6 7 8 9\n";
+    EXPECT_EQ(summary(resumed), expected);
+    EXPECT_EQ(summary(fresh), expected);
+    for (size_t k = 0; k < 3; k++) {
+        const json_value& s = resumed["sboxes"][k];
+        // What the first run decided is kept as it was: times and nodes included.
+        for (size_t l = 0; l < first["sboxes"][k]["lengths"].items.size(); l++)
+            EXPECT_EQ(s["lengths"][l]["nodes"].integer(), first["sboxes"][k]["lengths"][l]["nodes"].integer());
+        EXPECT_EQ(s["program"].items.size(), fresh["sboxes"][k]["program"].items.size());
+        if (s["program"].kind == json_value::null_value) continue;
+        EXPECT_EQ(static_cast<long>(s["program"].items.size()), s["shortest"].integer());
+        std::set<std::string> hits;
+        const std::set<std::string> variants = variants_of(s["sbox"].text);
+        for (const std::string& computed : sboxes_computed(s["program"]))
+            if (variants.count(computed)) hits.insert(computed);
+        EXPECT_EQ(hits.count(s["computes"].text.substr(0, 16)), 1u) << s["sbox"].text;
+    }
+
+    // A stop by --time loses the length in progress only; Ctrl-C the same, with status 130.
+    const std::string timed = make_temp_dir(), interrupted = make_temp_dir();
+    const tool_result r = sbtool_program({"prove", "--memory", "16M", "--threads", "1", "--time", "1s", "c56b90ad3ef84712"}, timed);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.err.find("time is up; go on with: sbtool prove --resume\n"), std::string::npos) << r.err;
+    const pid_t pid = start_program({SBTOOL_PATH, "prove", "--memory", "16M", "--dir", interrupted, "c56b90ad3ef84712"},
+                                    interrupted + "/out", interrupted + "/err");
+    EXPECT_TRUE(wait_for_text(interrupted + "/prove.txt", "length 10 none"));
+    kill(pid, SIGINT);
+    EXPECT_EQ(wait_for_exit(pid), 128 + SIGINT);
+    EXPECT_NE(read_file(interrupted + "/err").find("stopped; go on with: sbtool prove --resume --dir"), std::string::npos);
+    for (const std::string& dir : {timed, interrupted}) {
+        const json_value proof = read_json(dir + "/prove.json");
+        const json_value& lengths = proof["sboxes"][0]["lengths"];
+        ASSERT_GE(lengths.items.size(), 5u) << dir;
+        EXPECT_EQ(proof["sboxes"][0]["lower_bound"].integer(), lengths.items.back()["length"].integer() + 1);
+        EXPECT_LE(proof["sboxes"][0]["lower_bound"].integer(), 13);
+    }
+}
+
+TEST(Prove, RefusesWhatItCannotProveOrGoOnWith) {
+    const std::string dir = make_temp_dir();
+    ASSERT_EQ(sbtool_program({"prove", "--memory", "16M", "--up-to", "4", "--dir", "p", "c56b90ad3ef84712"}, dir).status, 0);
+    struct row {
+        std::vector<std::string> args;
+        int status;
+        std::string message;
+    };
+    const row rows[] = {
+        {{"--variants", "perms,in-xor", "c56b90ad3ef84712"}, 2,
+         "--variants: sbtool prove supports none, inverse and perms; in-xor and out-xor are not proved (leave them out)"},
+        {{"--resume", "--dir", "q"}, 1, "cannot resume: no proof in q (it keeps prove.txt): start it without --resume"},
+        {{"--dir", "p", "c56b90ad3ef84712"}, 1, "p already holds a proof: go on with it with --resume, or give another --dir"},
+        {{"--resume", "--dir", "p", "0123456789abcdef"}, 1, "cannot resume: the proof in p is for other S-boxes (see its prove.txt)"},
+        {{"--resume", "--dir", "p", "--variants", "none"}, 1, "cannot resume: the proof in p has the variants inverse,perms"},
+        {{"--memory", "12", "c56b90ad3ef84712"}, 2, "--memory takes a size from 1M up, such as 512M or 4G, not \"12\""},
+        {{"--without", "speed", "c56b90ad3ef84712"}, 2,
+         "--without takes some of symmetry, table, one-step, two-step, degree and injectivity separated by commas, not "
+         "\"speed\""},
+        {{"--up-to", "65", "c56b90ad3ef84712"}, 2, "--up-to takes a whole number from 0 to 64, not \"65\""},
+        {{"0123456789abcdee"}, 1, ""},
+    };
+    for (const row& r : rows) {
+        std::vector<std::string> args = {"prove"};
+        args.insert(args.end(), r.args.begin(), r.args.end());
+        const tool_result result = sbtool_program(args, dir);
+        EXPECT_EQ(result.status, r.status) << r.args[0];
+        if (!r.message.empty()) {
+            EXPECT_EQ(result.err, "sbtool prove: " + r.message + "\n");
+        }
+    }
+    EXPECT_NE(read_file(dir + "/p/prove.txt").find("start bound 6\nresult lower bound 6, shortest unknown"), std::string::npos);
+}
+
+}  // namespace
