@@ -89,9 +89,9 @@ std::vector<reversible_step> between_waypoints(const std::vector<reversible_step
         size_t reached_index = next;
         for (size_t j = next; j < waypoints.size(); ++j) {
             construct_budget small;
-            small.states_per_side = size_t(1) << 18;
+            small.states_per_side = size_t(1) << 20;
             const double left = seconds - std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            small.seconds = j == next ? 60 : std::min(3.0, left);
+            small.seconds = j == next ? 60 : std::min(6.0, left);
             if (j > next && left <= 0) break;
             meeting m = meet_in_the_middle(current, {waypoints[j]}, small);
             if (!m.found) break;
@@ -177,11 +177,16 @@ constructed_program constructive_program(const sbox_table& sbox, const construct
                 steps.swap(candidate);
                 chosen = k;
             }
-        const double left = budget.seconds - std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        std::vector<reversible_step> shorter = between_waypoints(steps, left);
-        if (steps_cost(shorter) < steps_cost(steps)) {
-            steps.swap(shorter);
-            out.method = construct_method::waypoints;
+        // Again on the shortened path while time is left: its waypoints differ.
+        for (bool shortened = true; shortened;) {
+            const double left = budget.seconds - std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (left <= 0) break;
+            std::vector<reversible_step> shorter = between_waypoints(steps, left);
+            shortened = steps_cost(shorter) < steps_cost(steps);
+            if (shortened) {
+                steps.swap(shorter);
+                out.method = construct_method::waypoints;
+            }
         }
     }
     out.computes = bases[chosen];
