@@ -1,6 +1,7 @@
-// The construction: the variants allowed become the targets of one bidirectional search, the
-// transformation-based synthesis stands in when it does not meet within its budget, and the
-// shrinker shortens whichever program came out.
+// The construction: the S-box (and its inverse, where allowed) become the targets of one
+// bidirectional search; when it does not meet within its budget, the transformation-based
+// synthesis stands in, its path shortened between waypoints; the shrinker shortens whichever
+// program came out.
 #include <algorithm>
 #include <chrono>
 #include <stdexcept>
@@ -12,6 +13,9 @@
 namespace {
 
 constexpr uint16_t start_words[4] = {0xaaaa, 0xcccc, 0xf0f0, 0xff00};
+
+// Rounds of shortening between waypoints; a third gains little.
+constexpr int waypoint_rounds = 2;
 
 // The S-box and, where allowed, its inverse: what a program may compute.
 std::vector<sbox_table> bases_of(const sbox_table& s, const construct_variants& allowed) {
@@ -74,7 +78,7 @@ long steps_cost(const std::vector<reversible_step>& steps) {
 // to the farthest state of the path it meets within a small budget, and on from there. The next
 // state of the path is always met (one step away), so this ends with a path to the same end,
 // up to input-bit order.
-std::vector<reversible_step> between_waypoints(const std::vector<reversible_step>& path, double seconds) {
+std::vector<reversible_step> between_waypoints(const std::vector<reversible_step>& path, size_t states, double seconds) {
     const auto start = std::chrono::steady_clock::now();
     std::vector<word_state> waypoints;
     word_state w = identity_words;
@@ -89,7 +93,7 @@ std::vector<reversible_step> between_waypoints(const std::vector<reversible_step
         size_t reached_index = next;
         for (size_t j = next; j < waypoints.size(); ++j) {
             construct_budget small;
-            small.states_per_side = size_t(1) << 20;
+            small.states_per_side = states;
             const double left = seconds - std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             small.seconds = j == next ? 60 : std::min(6.0, left);
             if (j > next && left <= 0) break;
@@ -165,8 +169,7 @@ constructed_program constructive_program(const sbox_table& sbox, const construct
         steps = met.steps;
         chosen = met.target;
     } else {
-        // The cheapest synthesis over the bases and their input-bit orders, then its path
-        // shortened between waypoints.
+        // The cheapest synthesis over the bases and their input-bit orders.
         long best = -1;
         for (size_t k = 0; k < bases.size(); ++k)
             for (int p = 0; p < 24; ++p) {
@@ -177,11 +180,12 @@ constructed_program constructive_program(const sbox_table& sbox, const construct
                 steps.swap(candidate);
                 chosen = k;
             }
-        // Again on the shortened path while time is left: its waypoints differ.
-        for (bool shortened = true; shortened;) {
+        // Its path shortened between waypoints, then once more on the shortened path, whose
+        // waypoints differ, while time is left.
+        for (int round = 0, shortened = 1; shortened && round < waypoint_rounds; ++round) {
             const double left = budget.seconds - std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             if (left <= 0) break;
-            std::vector<reversible_step> shorter = between_waypoints(steps, left);
+            std::vector<reversible_step> shorter = between_waypoints(steps, budget.states_per_side / 4, left);
             shortened = steps_cost(shorter) < steps_cost(steps);
             if (shortened) {
                 steps.swap(shorter);

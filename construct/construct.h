@@ -43,13 +43,14 @@ struct construct_variants {
     bool inverse = false;
 };
 
-// What a construction may spend: wall-clock seconds and states kept by each side of the
-// bidirectional search (about 25 bytes each; past the budget a side stops growing). Out of
-// time, it falls back to the transformation-based synthesis, which takes milliseconds. The
-// shrinker then gets shrink_seconds at most.
+// What a construction may spend. The bidirectional search from the identity stops once a side
+// holds states_per_side states (about 25 bytes each), and the searches between waypoints at a
+// quarter of that; limited so, the same S-box gives the same program on every run. Time is a
+// guard on top: two thirds of `seconds` for the first search, the rest for the waypoints
+// (a program comes out however little is left), and shrink_seconds for the shrinker.
 struct construct_budget {
     double seconds = 45;
-    size_t states_per_side = size_t(1) << 25;
+    size_t states_per_side = size_t(3) << 20;
     double shrink_seconds = 10;
 };
 

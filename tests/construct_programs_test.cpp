@@ -64,7 +64,7 @@ TEST(Construct, EveryProgramComputesWhatItClaims) {
         const bool inverse_allowed = k % 2 == 1;
         construct_budget budget;
         budget.seconds = 0.3;
-        budget.shrink_seconds = 0.5;
+        budget.shrink_seconds = 0.3;
         const constructed_program c = constructive_program(sample[k], {inverse_allowed}, budget);
         EXPECT_TRUE(runs_on_the_machine(c.program));
         EXPECT_EQ(computed_sbox(c.program, c.locks), c.inverse ? inverse_of_table(sample[k]) : sample[k]);
