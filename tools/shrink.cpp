@@ -55,9 +55,10 @@ double seconds_option(const command_line& line) {
 }
 
 // Shrinks program (locks: the registers of the output bits) and returns its record.
-std::string shrunk_record(long number, long row, const machine_program& before, std::array<int, 4> locks,
+std::string shrunk_record(long number, long row, const machine_program& before, const std::array<int, 4>& original_locks,
                           const std::string& inverse_line, const std::string& perm_line, const std::string& where,
                           double seconds, std::ostream& err) {
+    std::array<int, 4> locks = original_locks;
     machine_program program = before;
     shrink_options o;
     o.seconds = seconds;
@@ -66,6 +67,8 @@ std::string shrunk_record(long number, long row, const machine_program& before, 
     } catch (const std::invalid_argument& e) {
         data_error(where + ": " + e.what());
     }
+    if (computed_sbox(program, locks) != computed_sbox(before, original_locks))
+        data_error(where + ": the shrunk program computes another S-box");
     std::ostringstream note;
     note << "sbtool shrink: " << where << ": " << before.size() << " -> " << program.size() << " instructions\n";
     err << note.str();
