@@ -10,7 +10,7 @@ set(end_to_end_tests
     "^(RunSearchScript|SbtoolProgram|Status|Versions|ClusterJobs|Lists/ClusterSearch)\\."
     "^SbtoolSearch\\.(SameResultsWithOneAndSeveralThreads|RaisedLimitsReachWhatTheDefaultsCannot)$"
     "^SbtoolSearch\\.CtrlCLeavesCompleteRecords$"
-    "^Report\\.SeveralFilesNameTheirRecords$"
+    "^Report\\.SeveralFilesNameTheirRecords$" "^ConstructCommand\\."
     "^Find\\.(RaisedMemberReachesWhatTheDefaultsCannot|SameFindingsOnAnyThreadsAndAfterAStop)$" "^FindJobs\\."
     "^Prove\\.")
 set(mpi_tests "^(ClusterJobs|Lists/ClusterSearch|FindJobs)\\.")

@@ -26,6 +26,8 @@ const subcommand subcommands[] = {
     {"search", search_command, "the search of prgs1 on every core, with the same results"},
     {"find", find_command, "the shortest programs for S-boxes: a portfolio of searches on every core"},
     {"prove", prove_command, "proven lower bounds: no shorter program computes an S-box, length by length"},
+    {"construct", construct_command, "a program for any bijective S-box, by construction, in a minute"},
+    {"shrink", shrink_command, "shorten the programs of records or of a program file"},
 };
 
 const char* const general_help =

@@ -48,6 +48,8 @@ int prove_command(const std::vector<std::string>& args, std::ostream& out, std::
 // until a main sets it once at start-up.
 void set_program_path(const std::string& path);
 const std::string& program_path();
+int construct_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int shrink_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 // Runs sbtool on its arguments (without the program name) and returns the exit status.
 int run_sbtool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

@@ -1,0 +1,94 @@
+// Programs for any bijective 4-bit S-box by construction, and a shrinker that shortens
+// programs of the register machine. The register machine here is the search's: five
+// registers of 16-bit truth tables, registers 0..3 starting as the input words 0xaaaa,
+// 0xcccc, 0xf0f0 and 0xff00, and in-place or, and, xor, mov and not.
+//
+// constructive_program always ends with a program: a bidirectional search over reversible
+// steps when it meets within its budget, a transformation-based synthesis otherwise, and the
+// shrinker on either. shrink_program shortens any program of the machine.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Opcodes as the search's programs number them (or 1, and 2, xor 3, mov 4, not 5).
+enum machine_opcode { machine_or = 1, machine_and = 2, machine_xor = 3, machine_mov = 4, machine_not = 5 };
+
+// One instruction: dst op= src (mov: dst = src; not: dst = ~dst, src unused).
+struct machine_instruction {
+    int op;
+    int dst;
+    int src;
+};
+
+// Registers of the machine: the four input registers and the spare.
+constexpr int machine_registers = 5;
+
+using machine_program = std::vector<machine_instruction>;
+using sbox_table = std::array<int, 16>;  // S(0) .. S(15)
+
+// The five registers after the program, run from the start state.
+std::array<uint16_t, machine_registers> run_machine(const machine_program& program);
+
+// The S-box a program computes when output bit i is register locks[i] at its end.
+sbox_table computed_sbox(const machine_program& program, const std::array<int, 4>& locks);
+
+// Whether a construction may compute the inverse of the S-box instead of the S-box. The order
+// of the input bits and of the output bits is free anyway: a program that computes the S-box
+// with its inputs permuted computes it exactly once its input registers are renamed, and the
+// locks say which register holds which output bit.
+struct construct_variants {
+    bool inverse = false;
+};
+
+// What a construction may spend. The bidirectional search from the identity stops once a side
+// holds states_per_side states (about 25 bytes each), and the searches between waypoints at a
+// quarter of that; limited so, the same S-box gives the same program on every run. Time is a
+// guard on top: two thirds of `seconds` for the first search, the rest for the waypoints
+// (a program comes out however little is left), and shrink_seconds for the shrinker.
+struct construct_budget {
+    double seconds = 45;
+    size_t states_per_side = size_t(3) << 20;
+    double shrink_seconds = 10;
+};
+
+// How a program was made: the bidirectional search from the identity met the S-box; or it did
+// not within its budget, and the path of the transformation-based synthesis was shortened by
+// the same search between states along it (waypoints), or was taken as it is.
+enum class construct_method { meet_in_the_middle, waypoints, transformation };
+
+struct constructed_program {
+    machine_program program;
+    std::array<int, 4> locks{};  // register holding output bit i at the end
+    sbox_table computes{};       // the S-box or its inverse, which the program computes exactly
+    bool inverse = false;        // computes is the inverse
+    construct_method method = construct_method::transformation;
+    long unshrunk_length = 0;    // before the shrinker
+    size_t states = 0;           // states the bidirectional search kept on both sides
+    double seconds = 0;
+};
+
+// A program for a bijective S-box (or one of the variants allowed), checked on all 16 inputs.
+// Throws std::invalid_argument when sbox is not a bijection of 0..15.
+constructed_program constructive_program(const sbox_table& sbox, const construct_variants& variants,
+                                         const construct_budget& budget);
+
+// How hard the shrinker looks: replacement sequences up to max_replacement instructions for
+// windows up to max_window instructions; it repeats until nothing shrinks or the time is out.
+struct shrink_options {
+    int max_window = 8;
+    int max_replacement = 4;
+    double seconds = 10;
+};
+
+// Shortens the program without changing the words its locked registers hold at its end
+// (locks may move to other registers): drops dead instructions, folds register copies away and
+// replaces windows by shorter sequences found by exhaustive search. Never lengthens it.
+// Throws std::invalid_argument for a program that names a register outside 0..4 or an
+// opcode outside or..not, or whose locks are not four distinct registers 0..4.
+void shrink_program(machine_program& program, std::array<int, 4>& locks, const shrink_options& options);
+
+// The text of an instruction ("xor 0,1", "not 1").
+std::string machine_instruction_text(const machine_instruction& x);

@@ -1,0 +1,196 @@
+#include "construct/reversible.h"
+
+#include <algorithm>
+
+namespace {
+
+// Every step on four word positions, cheapest kinds first.
+std::vector<reversible_step> make_steps() {
+    std::vector<reversible_step> steps;
+    for (int t = 0; t < 4; ++t)
+        steps.push_back({reversible_step::complement, uint8_t(1 << t), {0, 0, 0}, {0, 0}, 0, false, 1});
+    for (int t = 0; t < 4; ++t)
+        for (int s = 0; s < 4; ++s)
+            if (s != t)
+                steps.push_back({reversible_step::add, uint8_t(1 << t), {uint8_t(s), 0, 0}, {0, 0}, 0, false, 1});
+    const uint8_t and_or[2] = {machine_and, machine_or};
+    // One link: x op y (or ~x op y) into one or both of the other two words.
+    for (int x = 0; x < 4; ++x)
+        for (int y = 0; y < 4; ++y) {
+            if (x == y) continue;
+            const int others = 15 & ~(1 << x) & ~(1 << y);
+            for (int targets = 1; targets < 16; ++targets) {
+                if ((targets & others) != targets) continue;
+                const int count = __builtin_popcount(targets);
+                for (uint8_t op : and_or)
+                    for (int negate = 0; negate < 2; ++negate) {
+                        if (!negate && y < x) continue;  // x op y = y op x
+                        steps.push_back({reversible_step::chain, uint8_t(targets), {uint8_t(x), uint8_t(y), 0},
+                                         {op, 0}, 1, negate != 0, uint8_t(2 + negate + count)});
+                    }
+            }
+        }
+    // Two links: (x op1 y) op2 z into the fourth word; op2 XOR would be two cheaper steps.
+    const uint8_t any_op[3] = {machine_and, machine_or, machine_xor};
+    for (int t = 0; t < 4; ++t)
+        for (int z = 0; z < 4; ++z) {
+            if (z == t) continue;
+            int pair[2], n = 0;
+            for (int k = 0; k < 4; ++k)
+                if (k != t && k != z) pair[n++] = k;
+            for (uint8_t op1 : any_op)
+                for (uint8_t op2 : and_or)
+                    steps.push_back({reversible_step::chain, uint8_t(1 << t),
+                                     {uint8_t(pair[0]), uint8_t(pair[1]), uint8_t(z)}, {op1, op2}, 2, false, 4});
+        }
+    return steps;
+}
+
+// Sorts four words (a sorting network).
+inline void sort4(uint16_t& a, uint16_t& b, uint16_t& c, uint16_t& d) {
+    auto order = [](uint16_t& x, uint16_t& y) {
+        if (y < x) std::swap(x, y);
+    };
+    order(a, b);
+    order(c, d);
+    order(a, c);
+    order(b, d);
+    order(b, c);
+}
+
+// permuted[p][half][v]: the part of a truth table permuted by input-bit permutation p that
+// comes from byte `half` of the table being v (the permuted table is the OR of both parts).
+struct permutation_tables {
+    uint16_t permuted[24][2][256];
+    permutation_tables() {
+        int order[4] = {0, 1, 2, 3};
+        for (int p = 0; p < 24; ++p) {
+            int image[16];  // x -> the input whose value the permuted table holds at x
+            for (int x = 0; x < 16; ++x) {
+                image[x] = 0;
+                for (int b = 0; b < 4; ++b) image[x] |= (x >> b & 1) << order[b];
+            }
+            for (int half = 0; half < 2; ++half)
+                for (int v = 0; v < 256; ++v) {
+                    const uint16_t word = uint16_t(v << (8 * half));
+                    uint16_t out = 0;
+                    for (int x = 0; x < 16; ++x) out = uint16_t(out | (word >> image[x] & 1) << x);
+                    permuted[p][half][v] = out;
+                }
+            std::next_permutation(order, order + 4);
+        }
+    }
+};
+
+const permutation_tables& permutations() {
+    static const permutation_tables tables;
+    return tables;
+}
+
+// The words in ascending order, packed.
+inline uint64_t sorted_key(uint16_t a, uint16_t b, uint16_t c, uint16_t d) {
+    sort4(a, b, c, d);
+    return uint64_t(a) | uint64_t(b) << 16 | uint64_t(c) << 32 | uint64_t(d) << 48;
+}
+
+}  // namespace
+
+uint64_t class_key(const word_state& w) {
+    static const permutation_tables& t = permutations();
+    uint64_t best = ~uint64_t(0);
+    uint16_t best_largest = 0xffff;
+    for (int p = 0; p < 24; ++p) {
+        const uint16_t(*table)[256] = t.permuted[p];
+        const uint16_t a = table[0][w[0] & 255] | table[1][w[0] >> 8];
+        const uint16_t b = table[0][w[1] & 255] | table[1][w[1] >> 8];
+        const uint16_t c = table[0][w[2] & 255] | table[1][w[2] >> 8];
+        const uint16_t d = table[0][w[3] & 255] | table[1][w[3] >> 8];
+        // The largest word is the key's most significant part.
+        const uint16_t largest = std::max(std::max(a, b), std::max(c, d));
+        if (largest > best_largest) continue;
+        const uint64_t key = sorted_key(a, b, c, d);
+        if (key < best) {
+            best = key;
+            best_largest = largest;
+        }
+    }
+    return best;
+}
+
+const std::vector<reversible_step>& all_steps() {
+    static const std::vector<reversible_step> steps = make_steps();
+    return steps;
+}
+
+uint64_t canonical_key(const word_state& w) {
+    return sorted_key(w[0], w[1], w[2], w[3]);
+}
+
+word_state words_of_key(uint64_t key) {
+    return {uint16_t(key), uint16_t(key >> 16), uint16_t(key >> 32), uint16_t(key >> 48)};
+}
+
+word_state words_of(const sbox_table& s) {
+    word_state w{};
+    for (int x = 0; x < 16; ++x)
+        for (int i = 0; i < 4; ++i)
+            if (s[x] >> i & 1) w[i] = uint16_t(w[i] | 1 << x);
+    return w;
+}
+
+step_writer::step_writer() : home_{0, 1, 2, 3}, scratch_(4) {}
+
+void step_writer::write(const reversible_step& s, machine_program& out) {
+    if (s.kind == reversible_step::complement) {
+        out.push_back({machine_not, home_[__builtin_ctz(s.targets)], 0});
+        return;
+    }
+    if (s.kind == reversible_step::add) {
+        out.push_back({machine_xor, home_[__builtin_ctz(s.targets)], home_[s.sources[0]]});
+        return;
+    }
+    out.push_back({machine_mov, scratch_, home_[s.sources[0]]});
+    if (s.negate_first) out.push_back({machine_not, scratch_, 0});
+    for (int k = 0; k < s.links; ++k) out.push_back({s.ops[k], scratch_, home_[s.sources[k + 1]]});
+    for (int t = 0; t < 4; ++t)
+        if (s.targets >> t & 1) out.push_back({machine_xor, home_[t], scratch_});
+}
+
+std::vector<reversible_step> transformation_steps(const word_state& target) {
+    // value[x]: the bijection's value at x; gates are applied on its output side until it is
+    // the identity, and the identity reaches it by the same gates in reverse order.
+    int value[16];
+    for (int x = 0; x < 16; ++x) {
+        value[x] = 0;
+        for (int i = 0; i < 4; ++i) value[x] |= (target[i] >> x & 1) << i;
+    }
+    std::vector<reversible_step> gates;
+    auto gate = [&](int bit, int controls) {
+        for (int x = 0; x < 16; ++x)
+            if ((value[x] & controls) == controls) value[x] ^= 1 << bit;
+        uint8_t src[3] = {0, 0, 0};
+        int n = 0;
+        for (int c = 0; c < 4; ++c)
+            if (controls >> c & 1) src[n++] = uint8_t(c);
+        const uint8_t target_mask = uint8_t(1 << bit);
+        if (n == 0)
+            gates.push_back({reversible_step::complement, target_mask, {0, 0, 0}, {0, 0}, 0, false, 1});
+        else if (n == 1)
+            gates.push_back({reversible_step::add, target_mask, {src[0], 0, 0}, {0, 0}, 0, false, 1});
+        else
+            gates.push_back({reversible_step::chain, target_mask, {src[0], src[1], src[2]},
+                             {machine_and, machine_and}, uint8_t(n - 1), false, uint8_t(n + 2)});
+    };
+    for (int i = 0; i < 16; ++i) {
+        if (value[i] == i) continue;
+        // Set the bits of i the image lacks, controlled by the image's ones; then clear the
+        // image's extra bits, controlled by i's ones. Neither touches an input below i, whose
+        // image is itself and so no superset of the controls.
+        for (int b = 0; b < 4; ++b)
+            if ((i >> b & 1) && !(value[i] >> b & 1)) gate(b, value[i]);
+        for (int b = 0; b < 4; ++b)
+            if (!(i >> b & 1) && (value[i] >> b & 1)) gate(b, i);
+    }
+    std::reverse(gates.begin(), gates.end());
+    return gates;
+}

@@ -1,0 +1,134 @@
+// Constructed programs compute the S-box (or inverse) they claim, on the bundled cipher S-boxes
+// and a seeded sample of random ones, by either method; the shrinker keeps a program's output
+// words and never lengthens it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <stdexcept>
+
+#include "child_process.h"
+#include "construct/construct.h"
+#include "tools/program_record.h"
+#include "tools/record.h"
+#include "tools/sbox_text.h"
+
+namespace {
+
+sbox_table inverse_of_table(const sbox_table& s) {
+    sbox_table inverse{};
+    for (int x = 0; x < 16; ++x) inverse[s[x]] = x;
+    return inverse;
+}
+
+// The bundled cipher S-boxes, then random bijections from a fixed seed.
+std::vector<sbox_table> sample_sboxes() {
+    std::vector<sbox_table> sample;
+    for (const sourced_sbox& s : expand_sbox_args({"@" + std::string(TEST_DATA_DIR) + "/cipher-sboxes.txt"}, true))
+        sample.push_back(s.values);
+    std::mt19937 generator(20261213);
+    for (int k = 0; k < 5; ++k) {
+        sbox_table s;
+        for (int x = 0; x < 16; ++x) s[x] = x;
+        std::shuffle(s.begin(), s.end(), generator);
+        sample.push_back(s);
+    }
+    return sample;
+}
+
+// Whether every instruction is one of the five-register machine and reads only registers that
+// hold a value (the spare one after a mov into it).
+bool runs_on_the_machine(const machine_program& program) {
+    int defined = 15;
+    for (const machine_instruction& x : program) {
+        const int reads = x.op == machine_mov ? 1 << x.src : x.op == machine_not ? 1 << x.dst : 1 << x.dst | 1 << x.src;
+        if (x.op < machine_or || x.op > machine_not || x.dst < 0 || x.dst > 4 || x.src < 0 || x.src > 4 ||
+            (reads & defined) != reads)
+            return false;
+        defined |= 1 << x.dst;
+    }
+    return true;
+}
+
+std::array<uint16_t, 4> output_words(const machine_program& program, const std::array<int, 4>& locks) {
+    const auto reg = run_machine(program);
+    return {reg[locks[0]], reg[locks[1]], reg[locks[2]], reg[locks[3]]};
+}
+
+TEST(Construct, EveryProgramComputesWhatItClaims) {
+    const std::vector<sbox_table> sample = sample_sboxes();
+    for (size_t k = 0; k < sample.size(); ++k) {
+        SCOPED_TRACE("S-box " + std::to_string(k));
+        // Alternately with and without the inverse allowed; the small budget sends most of
+        // them to the synthesis that always succeeds.
+        const bool inverse_allowed = k % 2 == 1;
+        construct_budget budget;
+        budget.seconds = 0.3;
+        budget.shrink_seconds = 0.3;
+        const constructed_program c = constructive_program(sample[k], {inverse_allowed}, budget);
+        EXPECT_TRUE(runs_on_the_machine(c.program));
+        EXPECT_EQ(computed_sbox(c.program, c.locks), c.inverse ? inverse_of_table(sample[k]) : sample[k]);
+        EXPECT_TRUE(inverse_allowed || !c.inverse);
+        EXPECT_LE(static_cast<long>(c.program.size()), c.unshrunk_length);
+    }
+}
+
+TEST(Construct, MeetsNearTheIdentityWithTheCheapestSteps) {
+    // S-box, the fewest instructions for it: the identity, a complemented bit, one XOR, one
+    // XOR of an AND (mov, and, xor), and the inputs read in another order (free).
+    const struct {
+        const char* sbox;
+        size_t length;
+    } rows[] = {{"0123456789abcdef", 0}, {"89abcdef01234567", 1}, {"0132457689bacdfe", 1},
+                {"0123456789abdcfe", 3}, {"0145236789cdabef", 0}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.sbox);
+        const sbox_values s = parse_sbox_text(row.sbox, "row", true);
+        const constructed_program c = constructive_program(s, {false}, construct_budget{});
+        EXPECT_EQ(c.method, construct_method::meet_in_the_middle);
+        EXPECT_EQ(c.program.size(), row.length);
+        EXPECT_EQ(computed_sbox(c.program, c.locks), s);
+    }
+    EXPECT_THROW(constructive_program(sbox_table{0, 0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, {true},
+                                      construct_budget{}),
+                 std::invalid_argument);
+}
+
+TEST(Shrink, KeepsTheOutputsAndNeverLengthens) {
+    std::ostringstream skipped;
+    const std::vector<located_record> records =
+        read_records({std::string(TEST_LIST_DIR) + "/ciphers-one-pass.prgs1b.txt"}, "shrink", true, skipped);
+    ASSERT_FALSE(records.empty());
+    for (const located_record& r : records) {
+        SCOPED_TRACE("record " + std::to_string(r.fields.number));
+        const machine_program original = five_register_program(r.fields.program, "record");
+        // The record's program, then the same with dead and self-cancelling instructions added.
+        machine_program padded = original;
+        padded.insert(padded.begin(), {{machine_not, 2, 0}, {machine_xor, 1, 0}, {machine_xor, 1, 0}, {machine_not, 2, 0}});
+        padded.push_back({machine_xor, 0, 1});
+        padded.push_back({machine_xor, 0, 1});
+        for (const machine_program& program : {original, padded}) {
+            machine_program shrunk = program;
+            std::array<int, 4> locks = r.fields.locks;
+            shrink_program(shrunk, locks, {8, 3, 2.0});
+            EXPECT_TRUE(runs_on_the_machine(shrunk));
+            EXPECT_EQ(output_words(shrunk, locks), output_words(program, r.fields.locks));
+            EXPECT_LE(shrunk.size(), original.size());
+        }
+    }
+    // Programs the shrinker refuses: a register beyond the machine, the spare register read
+    // before a mov into it, and outputs that are not four distinct registers.
+    const struct {
+        machine_program program;
+        std::array<int, 4> locks;
+    } refused[] = {{{{machine_xor, 5, 0}}, {0, 1, 2, 3}},
+                   {{{machine_xor, 0, 4}}, {0, 1, 2, 3}},
+                   {{{machine_xor, 0, 1}}, {0, 1, 2, 2}}};
+    for (const auto& row : refused) {
+        machine_program program = row.program;
+        std::array<int, 4> locks = row.locks;
+        EXPECT_THROW(shrink_program(program, locks, {}), std::invalid_argument);
+    }
+}
+
+}  // namespace
