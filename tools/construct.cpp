@@ -47,7 +47,7 @@ const char* const help_text =
     "                    before on any usual machine, and the same S-box gives the same\n"
     "                    program on every run.\n"
     "\n"
-    "It uses one core and about 300 MB; the side from the identity takes about 10 s once.\n";
+    "It uses one core and about 300 MB; the side from the identity takes about 11 s once.\n";
 
 const std::vector<option_spec> options = {{"variants", "LIST"}, {"time", "SECONDS"}};
 
