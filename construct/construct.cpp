@@ -18,7 +18,6 @@ constexpr uint16_t start_words[4] = {0xaaaa, 0xcccc, 0xf0f0, 0xff00};
 // once a round gains nothing).
 constexpr int max_waypoint_rounds = 16;
 
-
 // The S-box and, where allowed, its inverse: what a program may compute.
 std::vector<sbox_table> bases_of(const sbox_table& s, const construct_variants& allowed) {
     std::vector<sbox_table> out{s};
@@ -76,7 +75,7 @@ long steps_cost(const std::vector<reversible_step>& steps) {
     return cost;
 }
 
-// A bijection as the table of its values, and back.
+// A bijection as the table of its values.
 std::array<int, 16> values_of(const word_state& w) {
     std::array<int, 16> v{};
     for (int x = 0; x < 16; ++x)
@@ -156,6 +155,9 @@ std::vector<reversible_step> between_waypoints(const identity_ball& ball, std::v
                 shorter.push_back(s);
             }
         }
+        // Each jump ends where it was aimed, up to register and input-bit order; a path that
+        // did not would be no path to the S-box, and the old one stays.
+        if (class_key(at) != class_key(w) || steps_cost(shorter) >= steps_cost(path)) return path;
         path.swap(shorter);
     }
     return path;
