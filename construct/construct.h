@@ -4,8 +4,8 @@
 // 0xcccc, 0xf0f0 and 0xff00, and in-place or, and, xor, mov and not.
 //
 // constructive_program always ends with a program: a bidirectional search over reversible
-// steps when it meets within its budget, a transformation-based synthesis otherwise, and the
-// shrinker on either. shrink_program shortens any program of the machine.
+// steps when it meets within its budget, transformation-based syntheses shortened between
+// waypoints when that is shorter or the search does not meet, and the shrinker on either. shrink_program shortens any program of the machine.
 #pragma once
 
 #include <array>
@@ -43,20 +43,20 @@ struct construct_variants {
     bool inverse = false;
 };
 
-// What a construction may spend. The bidirectional search from the identity stops once a side
-// holds states_per_side states (about 25 bytes each), and the searches between waypoints at a
-// quarter of that; limited so, the same S-box gives the same program on every run. Time is a
-// guard on top: two thirds of `seconds` for the first search, the rest for the waypoints
-// (a program comes out however little is left), and shrink_seconds for the shrinker.
+// What a construction may spend, in states, so that the same S-box gives the same program on
+// every run. The side of the bidirectional search from the identity holds up to
+// states_per_side states (built once per process and shared, about 35 bytes a state), the side
+// from the S-box an eighth of that. `seconds` and shrink_seconds are guards against a machine
+// far slower than usual, which a run within its limits does not reach.
 struct construct_budget {
     double seconds = 45;
-    size_t states_per_side = size_t(3) << 20;
+    size_t states_per_side = size_t(8) << 20;
     double shrink_seconds = 10;
 };
 
-// How a program was made: the bidirectional search from the identity met the S-box; or it did
-// not within its budget, and the path of the transformation-based synthesis was shortened by
-// the same search between states along it (waypoints), or was taken as it is.
+// How a program was made: the bidirectional search from the identity met the S-box; or a path
+// of the transformation-based synthesis was shorter, shortened between states along it
+// (waypoints) by jumps through the search's side from the identity, or taken as it is.
 enum class construct_method { meet_in_the_middle, waypoints, transformation };
 
 struct constructed_program {
@@ -66,7 +66,7 @@ struct constructed_program {
     bool inverse = false;        // computes is the inverse
     construct_method method = construct_method::transformation;
     long unshrunk_length = 0;    // before the shrinker
-    size_t states = 0;           // states the bidirectional search kept on both sides
+    size_t states = 0;           // states the bidirectional search kept on the S-box's side
     double seconds = 0;
 };
 

@@ -93,26 +93,53 @@ inline uint64_t sorted_key(uint16_t a, uint16_t b, uint16_t c, uint16_t d) {
     return uint64_t(a) | uint64_t(b) << 16 | uint64_t(c) << 32 | uint64_t(d) << 48;
 }
 
+
+// For every word, its least image under the 24 input-bit permutations and the permutations
+// that give it (bit p), so that class_key tries only the permutations that make the least
+// word of the state as small as it can be.
+struct least_images {
+    std::vector<uint16_t> least;
+    std::vector<uint32_t> perms;
+    least_images() : least(1 << 16), perms(1 << 16) {
+        const permutation_tables& t = permutations();
+        for (uint32_t w = 0; w < (1u << 16); ++w) {
+            uint16_t best = 0xffff;
+            uint32_t which = 0;
+            for (int p = 0; p < 24; ++p) {
+                const uint16_t image = t.permuted[p][0][w & 255] | t.permuted[p][1][w >> 8];
+                if (image < best) {
+                    best = image;
+                    which = 0;
+                }
+                if (image == best) which |= 1u << p;
+            }
+            least[w] = best;
+            perms[w] = which;
+        }
+    }
+};
+
 }  // namespace
 
 uint64_t class_key(const word_state& w) {
+    // The canonical member: among the permutations that make the least word as small as any
+    // permutation can, the one whose sorted words pack to the least key. Which permutations
+    // those are depends on the class alone, so the key does too.
     static const permutation_tables& t = permutations();
+    static const least_images images;
+    uint16_t smallest = 0xffff;
+    for (int i = 0; i < 4; ++i) smallest = std::min(smallest, images.least[w[i]]);
+    uint32_t candidates = 0;
+    for (int i = 0; i < 4; ++i)
+        if (images.least[w[i]] == smallest) candidates |= images.perms[w[i]];
     uint64_t best = ~uint64_t(0);
-    uint16_t best_largest = 0xffff;
-    for (int p = 0; p < 24; ++p) {
-        const uint16_t(*table)[256] = t.permuted[p];
+    for (; candidates; candidates &= candidates - 1) {
+        const uint16_t(*table)[256] = t.permuted[__builtin_ctz(candidates)];
         const uint16_t a = table[0][w[0] & 255] | table[1][w[0] >> 8];
         const uint16_t b = table[0][w[1] & 255] | table[1][w[1] >> 8];
         const uint16_t c = table[0][w[2] & 255] | table[1][w[2] >> 8];
         const uint16_t d = table[0][w[3] & 255] | table[1][w[3] >> 8];
-        // The largest word is the key's most significant part.
-        const uint16_t largest = std::max(std::max(a, b), std::max(c, d));
-        if (largest > best_largest) continue;
-        const uint64_t key = sorted_key(a, b, c, d);
-        if (key < best) {
-            best = key;
-            best_largest = largest;
-        }
+        best = std::min(best, sorted_key(a, b, c, d));
     }
     return best;
 }
@@ -193,4 +220,19 @@ std::vector<reversible_step> transformation_steps(const word_state& target) {
     }
     std::reverse(gates.begin(), gates.end());
     return gates;
+}
+
+void class_cost_table::resize(size_t capacity) {
+    std::vector<uint64_t> old_keys(capacity, 0);
+    std::vector<uint8_t> old_costs(capacity, 0);
+    old_keys.swap(keys_);
+    old_costs.swap(costs_);
+    mask_ = capacity - 1;
+    for (size_t k = 0; k < old_keys.size(); ++k) {
+        if (old_keys[k] == 0) continue;
+        size_t i = slot(old_keys[k]);
+        while (keys_[i] != 0) i = (i + 1) & mask_;
+        keys_[i] = old_keys[k];
+        costs_[i] = old_costs[k];
+    }
 }

@@ -4,8 +4,10 @@
 // into them, so it is its own inverse.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "construct/construct.h"
@@ -50,7 +52,7 @@ inline void apply_step(const reversible_step& s, word_state& w) {
 uint64_t canonical_key(const word_state& w);
 word_state words_of_key(uint64_t key);
 
-// The state up to register order and input-bit order: the least canonical_key over the 24
+// The state up to register order and input-bit order: one canonical_key among those of the 24
 // permutations of the input bits. Steps commute with input-bit permutations and the identity
 // is one up to register order, so the search runs over these classes; a program reaching a
 // permuted target computes the target itself once its input registers are renamed.
@@ -79,6 +81,69 @@ private:
 // steps' worth per input), so that earlier inputs keep their images.
 std::vector<reversible_step> transformation_steps(const word_state& target);
 
+// The states a search has reached and the cheapest cost of each, in open addressing over
+// class keys (a key is never 0: the four words are distinct). About 9 bytes a slot, at most
+// 70% of the slots used.
+class class_cost_table {
+public:
+    class_cost_table() { resize(1 << 16); }
+
+    // The cost held for key, or -1.
+    int cost_of(uint64_t key) const {
+        for (size_t i = slot(key);; i = (i + 1) & mask_) {
+            if (keys_[i] == key) return costs_[i];
+            if (keys_[i] == 0) return -1;
+        }
+    }
+    // Sets the key's cost when it is new or cheaper; whether it did.
+    bool lower(uint64_t key, int cost) {
+        size_t i = slot(key);
+        for (; keys_[i] != 0; i = (i + 1) & mask_)
+            if (keys_[i] == key) {
+                if (costs_[i] <= cost) return false;
+                costs_[i] = uint8_t(cost);
+                return true;
+            }
+        keys_[i] = key;
+        costs_[i] = uint8_t(cost);
+        if (++size_ * 10 > keys_.size() * 7) resize(keys_.size() * 2);
+        return true;
+    }
+    size_t size() const { return size_; }
+    void swap(class_cost_table& other) {
+        keys_.swap(other.keys_);
+        costs_.swap(other.costs_);
+        std::swap(mask_, other.mask_);
+        std::swap(size_, other.size_);
+    }
+
+private:
+    size_t slot(uint64_t key) const { return (key * 0x9e3779b97f4a7c15ull >> 20) & mask_; }
+    void resize(size_t capacity);
+
+    std::vector<uint64_t> keys_;
+    std::vector<uint8_t> costs_;
+    size_t mask_ = 0;
+    size_t size_ = 0;
+};
+
+// Every class within some cost of the identity, with its cost: all of cost up to `complete`,
+// and part of the next level when the state limit cut it short. It does not depend on the
+// S-box, so one is built per state limit and shared (shared_identity_ball).
+struct identity_ball {
+    explicit identity_ball(size_t states);
+    class_cost_table table;
+    int complete = 0;
+};
+
+// The ball for this state limit, built on first use and kept until a construction asks for
+// another limit; safe to call from several threads.
+std::shared_ptr<const identity_ball> shared_identity_ball(size_t states);
+
+// Steps from the identity to the target's words in some register order (left in reached);
+// empty when the target's class is not in the ball (or is the identity's).
+std::vector<reversible_step> steps_from_identity(const identity_ball& ball, const word_state& target, word_state& reached);
+
 // The result of the bidirectional search: steps from the start to one of the targets with its
 // input bits in some order, which target, and the words the steps end with; found false when
 // the budget ran out first.
@@ -90,8 +155,9 @@ struct meeting {
     size_t states = 0;
 };
 
-// Bidirectional search over steps, level by level in cost, from the start forwards and from
-// all targets backwards, all up to register and input-bit order, until a level meets the other
-// side (its cheapest meeting is taken) or the budget is spent.
-meeting meet_in_the_middle(const word_state& start, const std::vector<word_state>& targets,
-                           const construct_budget& budget);
+// Bidirectional search from the identity (the ball) and from all targets, up to register and
+// input-bit order: the targets' side grows level by level in cost until its cheapest meeting
+// with the ball is the cheapest there is or it holds `states` states, and the cheapest meeting
+// is taken. `seconds` (0: none) is a guard against a machine far slower than usual.
+meeting meet_in_the_middle(const identity_ball& ball, const std::vector<word_state>& targets, size_t states,
+                           double seconds);

@@ -50,6 +50,12 @@ bool runs_on_the_machine(const machine_program& program) {
     return true;
 }
 
+std::string machine_text(const machine_program& program) {
+    std::string text;
+    for (const machine_instruction& x : program) text += machine_instruction_text(x) + "\n";
+    return text;
+}
+
 std::array<uint16_t, 4> output_words(const machine_program& program, const std::array<int, 4>& locks) {
     const auto reg = run_machine(program);
     return {reg[locks[0]], reg[locks[1]], reg[locks[2]], reg[locks[3]]};
@@ -60,12 +66,16 @@ TEST(Construct, EveryProgramComputesWhatItClaims) {
     for (size_t k = 0; k < sample.size(); ++k) {
         SCOPED_TRACE("S-box " + std::to_string(k));
         // Alternately with and without the inverse allowed; the small budget sends most of
-        // them to the synthesis that always succeeds.
+        // them to the synthesis that always succeeds. The same call again gives the same
+        // program: budgets are in states.
         const bool inverse_allowed = k % 2 == 1;
         construct_budget budget;
-        budget.seconds = 0.3;
-        budget.shrink_seconds = 0.3;
+        budget.states_per_side = size_t(1) << 18;
         const constructed_program c = constructive_program(sample[k], {inverse_allowed}, budget);
+        if (k == 0) {
+            EXPECT_EQ(machine_text(constructive_program(sample[k], {inverse_allowed}, budget).program),
+                      machine_text(c.program));
+        }
         EXPECT_TRUE(runs_on_the_machine(c.program));
         EXPECT_EQ(computed_sbox(c.program, c.locks), c.inverse ? inverse_of_table(sample[k]) : sample[k]);
         EXPECT_TRUE(inverse_allowed || !c.inverse);
@@ -84,7 +94,9 @@ TEST(Construct, MeetsNearTheIdentityWithTheCheapestSteps) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.sbox);
         const sbox_values s = parse_sbox_text(row.sbox, "row", true);
-        const constructed_program c = constructive_program(s, {false}, construct_budget{});
+        construct_budget budget;
+        budget.states_per_side = size_t(1) << 18;
+        const constructed_program c = constructive_program(s, {false}, budget);
         EXPECT_EQ(c.method, construct_method::meet_in_the_middle);
         EXPECT_EQ(c.program.size(), row.length);
         EXPECT_EQ(computed_sbox(c.program, c.locks), s);

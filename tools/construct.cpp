@@ -29,11 +29,12 @@ const char* const help_text =
     "While four registers hold a bijection of the inputs, the fifth serves as scratch for\n"
     "reversible steps (a word XORed with another, complemented, or XORed with an and/or chain\n"
     "of others). A bidirectional search over these steps, from the identity and from the S-box\n"
-    "(and its inverse), meets them level by level in cost. When it does not meet within its\n"
-    "budget, a transformation-based synthesis (inputs mapped to themselves one at a time by\n"
-    "multi-controlled steps) always does, and the same search shortens its path between\n"
-    "waypoints. Either program is then shrunk: windows of instructions replaced by shorter\n"
-    "ones found by exhaustive search.\n"
+    "(and its inverse), meets them level by level in cost; the side from the identity is built\n"
+    "once and serves every S-box named. Transformation-based syntheses (inputs mapped to\n"
+    "themselves one at a time by multi-controlled steps) always reach the S-box, and their\n"
+    "paths are shortened by the cheapest chain of jumps through that side between states along\n"
+    "them. The shortest path is written out and shrunk: windows of instructions replaced by\n"
+    "shorter ones found by exhaustive search.\n"
     "\n"
     "  --variants LIST   what may be computed instead of the S-box: none, or some of inverse,\n"
     "                    perms, in-xor and out-xor separated by commas; default\n"
@@ -41,12 +42,12 @@ const char* const help_text =
     "                    in another order is free (a renaming of registers, so the program\n"
     "                    computes the S-box itself), and no constants are used. sbtool emit\n"
     "                    --sbox SBOX [--inverse] turns the record into C for SBOX.\n"
-    "  --time SECONDS    a guard on each S-box's search, default 45 (two thirds for the search\n"
-    "                    from the identity, the rest between waypoints); the shrinker takes\n"
-    "                    at most 10 more. On a machine fast enough the searches stop at their\n"
-    "                    state limits first, and the same S-box gives the same program.\n"
+    "  --time SECONDS    a guard on each S-box's side of the search, default 45; the shrinker\n"
+    "                    takes at most 10 more. The searches stop at their state limits long\n"
+    "                    before on any usual machine, and the same S-box gives the same\n"
+    "                    program on every run.\n"
     "\n"
-    "It uses one core and, with the default state limits, about 300 MB at most.\n";
+    "It uses one core and about 300 MB; the side from the identity takes about 11 s once.\n";
 
 const std::vector<option_spec> options = {{"variants", "LIST"}, {"time", "SECONDS"}};
 
