@@ -25,6 +25,7 @@
 #include "tools/input_file.h"
 #include "tools/json.h"
 #include "tools/member_runs.h"
+#include "tools/prove_spread.h"
 #include "tools/search_options.h"
 #include "tools/search_setup.h"
 #include "tools/targets.h"
@@ -379,16 +380,20 @@ void prepare_directory(const std::string& dir) {
     if (error != 0) data_error("cannot enter " + printable(dir) + ": " + std::strerror(error));
 }
 
-std::string resume_command(const std::string& dir) {
-    return "sbtool prove --resume" + (dir.empty() ? std::string() : " --dir " + shell_word(dir));
+std::string resume_command(const std::string& command, const std::string& dir) {
+    return command + " --resume" + (dir.empty() ? std::string() : " --dir " + shell_word(dir));
 }
 
 }  // namespace
 
 int prove_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    return prove_command(args, out, err, prove_spread{});
+}
+
+int prove_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const prove_spread& spread) {
     const command_line line = parse_command_line(args, options);
     if (line.help) {
-        out << help_text;
+        out << spread.help_head << help_text;
         return 0;
     }
     const std::string dir = line.value_or("dir", "");
@@ -397,6 +402,7 @@ int prove_command(const std::vector<std::string>& args, std::ostream& out, std::
     prove_settings settings;
     settings.threads = line.has("threads") ? static_cast<int>(whole_number(line, "threads", 1, 4096)) : default_threads();
     settings.cuts = read_without(line.value_or("without", ""));
+    settings.share_count = spread.share_count;
     const int up_to = line.has("up-to") ? static_cast<int>(whole_number(line, "up-to", 0, 64)) : 64;
     const double seconds = line.has("time") ? read_duration(line.value_or("time", "")) : 0;
     double seconds_each = 0;
@@ -441,7 +447,7 @@ int prove_command(const std::vector<std::string>& args, std::ostream& out, std::
     }
 
     install_clean_stop();
-    set_stop_note("sbtool prove: stopped; go on with: " + resume_command(dir) + "\n");
+    set_stop_note(spread.command + ": stopped; go on with: " + resume_command(spread.command, dir) + "\n");
     arm_stop_note();
     using clock = std::chrono::steady_clock;
     const clock::time_point deadline =
@@ -464,7 +470,14 @@ int prove_command(const std::vector<std::string>& args, std::ostream& out, std::
         save(dir, f);
         for (int length = p.lower_bound(); length <= up_to && !p.found(); length++) {
             const clock::time_point begun = clock::now();
-            const length_outcome o = solver.decide(length, own_deadline);
+            if (spread.announce) {
+                const double left = own_deadline == clock::time_point::max()
+                                        ? -1
+                                        : std::max(0.0, std::chrono::duration<double>(own_deadline - clock::now()).count());
+                spread.announce(targets, settings, length, memory, left);
+            }
+            length_outcome o = solver.decide(length, own_deadline);
+            if (spread.combine) spread.combine(o);
             const double took = std::chrono::duration<double>(clock::now() - begun).count();
             if (!o.complete) {
                 if (own_deadline == deadline) stopped = true;
@@ -481,15 +494,16 @@ int prove_command(const std::vector<std::string>& args, std::ostream& out, std::
                              std::to_string(c.outputs[3]);
             }
             save(dir, f);
-            err << "sbtool prove: " << p.name() << " length " << length << ": " << (o.found ? "found" : "none") << " ("
+            err << spread.command << ": " << p.name() << " length " << length << ": " << (o.found ? "found" : "none") << " ("
                 << seconds_text(took) << " s, " << o.nodes << " nodes)\n";
         }
     }
     save(dir, f);
     out << text_of(f);
     if (!cut_short.empty())
-        err << "sbtool prove: time is up for " << cut_short << " (--time-each); go on with: " << resume_command(dir)
+        err << spread.command << ": time is up for " << cut_short << " (--time-each); go on with: "
+            << resume_command(spread.command, dir)
             << "\n";
-    if (stopped) err << "sbtool prove: time is up; go on with: " << resume_command(dir) << "\n";
+    if (stopped) err << spread.command << ": time is up; go on with: " << resume_command(spread.command, dir) << "\n";
     return 0;
 }
