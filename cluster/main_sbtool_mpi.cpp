@@ -1,4 +1,4 @@
-// sbtool-mpi: the search of sbtool search across the ranks of an MPI job, with the same output;
+// sbtool-mpi: sbtool search, find and prove across the ranks of an MPI job, with the same results;
 // see "sbtool-mpi search --help". Run it as: mpirun -np P sbtool-mpi search --dir DIR
 //
 // Threads and MPI: on every rank the main thread alone calls MPI (MPI_THREAD_FUNNELED). On
