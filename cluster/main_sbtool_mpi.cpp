@@ -1,4 +1,4 @@
-// sbtool-mpi: the search of sbtool search across the ranks of an MPI job, with the same output;
+// sbtool-mpi: sbtool search, find and prove across the ranks of an MPI job, with the same results;
 // see "sbtool-mpi search --help". Run it as: mpirun -np P sbtool-mpi search --dir DIR
 //
 // Threads and MPI: on every rank the main thread alone calls MPI (MPI_THREAD_FUNNELED). On
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cluster/cluster_find.h"
+#include "cluster/cluster_prove.h"
 #include "cluster/cluster_search.h"
 #include "cluster/messages.h"
 #include "foundation/fatal.h"
@@ -27,7 +28,8 @@ namespace {
 const char* const usage =
     "usage: mpirun -np P sbtool-mpi search [OPTIONS]\n"
     "       mpirun -np P sbtool-mpi find [OPTIONS] SBOX...\n"
-    "       sbtool-mpi search --help | find --help\n"
+    "       mpirun -np P sbtool-mpi prove [OPTIONS] SBOX...\n"
+    "       sbtool-mpi search --help | find --help | prove --help\n"
     "       sbtool-mpi --version\n";
 
 const char* const help_head =
@@ -82,7 +84,7 @@ int run_on_rank_zero(worker_ranks& ranks, const std::vector<std::string>& args) 
         std::cout << "sbtool-mpi " << program_version << "\n";
         return 0;
     }
-    if (args.empty() || (args[0] != "search" && args[0] != "find")) {
+    if (args.empty() || (args[0] != "search" && args[0] != "find" && args[0] != "prove")) {
         const bool help = !args.empty() && (args[0] == "--help" || args[0] == "-h");
         (help ? std::cout : std::cerr) << usage;
         return help ? 0 : status_usage;
@@ -90,6 +92,10 @@ int run_on_rank_zero(worker_ranks& ranks, const std::vector<std::string>& args) 
     const std::vector<std::string> rest(args.begin() + 1, args.end());
     try {
         if (args[0] == "find") return cluster_find_command(ranks, rest, std::cout, std::cerr);
+        if (args[0] == "prove") {
+            ranks.settings_shared = true;  // the other ranks serve the proof, which releases them itself
+            return cluster_prove_command(rest, std::cout, std::cerr);
+        }
         return cluster_search_command(ranks, rest, std::cout);
     } catch (const std::exception& e) {
         const tool_error* known = dynamic_cast<const tool_error*>(&e);
@@ -121,7 +127,8 @@ int main(int argc, char** argv) {
         }
     } else {
         // Every rank is given the same arguments: the other ranks serve the command rank 0 runs.
-        status = argc > 1 && std::string(argv[1]) == "find" ? serve_find() : serve_cluster();
+        const std::string command = argc > 1 ? argv[1] : "";
+        status = command == "find" ? serve_find() : command == "prove" ? serve_prove() : serve_cluster();
     }
     MPI_Finalize();
     return status;

@@ -206,6 +206,7 @@ length_outcome prover::decide(int length, std::chrono::steady_clock::time_point 
         for (;;) {
             const size_t i = shared.next_task.fetch_add(1);
             if (i >= tasks.size() || i > shared.best_task.load() || shared.timed_out.load()) break;
+            if (static_cast<int>(i % static_cast<size_t>(settings_.share_count)) != settings_.share_index) continue;
             const task& t = tasks[i];
             walker w(*this, shared, i);
             const int depth = static_cast<int>(t.prefix.size());
@@ -229,7 +230,10 @@ length_outcome prover::decide(int length, std::chrono::steady_clock::time_point 
     outcome.nodes += nodes.load();
     outcome.found = shared.best_task.load() != std::numeric_limits<size_t>::max();
     outcome.complete = outcome.found || !shared.timed_out.load();
-    if (outcome.found) outcome.program = shared.program;
+    if (outcome.found) {
+        outcome.program = shared.program;
+        outcome.found_task = shared.best_task.load();
+    }
     return outcome;
 }
 

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -23,6 +24,10 @@ struct prove_settings {
     // Lengths above split_depth + 1 are cut into the subtrees split_depth instructions deep
     // (tasks), which the threads share; shorter ones are walked whole by one thread.
     int split_depth = 3;
+    // This process walks only the tasks i with i % share_count == share_index (sbtool-mpi
+    // prove gives each rank its share); the others are some other process's.
+    int share_index = 0;
+    int share_count = 1;
 };
 
 // What deciding one length gave.
@@ -30,6 +35,7 @@ struct length_outcome {
     bool complete = false;  // decided: a program was found, or the whole tree was walked
     bool found = false;
     std::vector<instruction> program;  // the first program in the walk's order, when found
+    size_t found_task = SIZE_MAX;      // the task that holds it (the earliest with a program)
     uint64_t nodes = 0;                // states visited
 };
 

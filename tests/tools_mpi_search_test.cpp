@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <regex>
 #include <cstdlib>
 #include <thread>
 
@@ -250,6 +251,34 @@ TEST(ClusterJobs, FailuresEndTheJobWithOneLine) {
         EXPECT_EQ(ours, f.line + "\n") << f.what << ": " << r.err;
     }
     EXPECT_EQ(read_file(listed + "/prgs1b.txt"), "") << "no output file is started";
+}
+
+// sbtool-mpi prove decides the lengths of sbtool prove and keeps its programs, whatever the
+// ranks and threads: prove.txt and the console are the same but for seconds and nodes.
+TEST(ClusterJobs, ProveGivesTheResultsOfSbtoolProve) {
+    SKIP_WITHOUT_MPI();
+    const std::string list = "2,7,4,0,10,15,8,13,3,6,5,1,11,14,9,12  # easy one\n"
+                             "1,12,2,13,3,14,0,15,7,10,4,9,5,8,6,11  # easy three\n"
+                             "c56b90ad3ef84712  # PRESENT\n";
+    const auto without_figures = [](const std::string& text) {
+        return std::regex_replace(text, std::regex(" [0-9.]+ s [0-9]+ nodes"), "");
+    };
+    const std::string alone = make_temp_dir();
+    write_file(alone + "/s.txt", list);
+    const strings options = {"--memory", "16M", "--up-to", "9"};
+    const tool_result one = sbtool_program(strings{"prove", "--threads", "1", "--dir", alone, "@" + alone + "/s.txt"} + options);
+    ASSERT_EQ(one.status, 0) << one.err;
+    ASSERT_NE(one.out.find("length 8 found"), std::string::npos) << one.out;
+    for (const auto& [count, threads] : {std::pair<int, const char*>{2, "1"}, {3, "2"}}) {
+        const std::string dir = make_temp_dir();
+        const tool_result job = run_job(strings{"-np", std::to_string(count), SBTOOL_MPI_PATH, "prove", "--threads", threads,
+                                                "--dir", dir, "@" + alone + "/s.txt"} + options);
+        ASSERT_EQ(job.status, 0) << job.err;
+        EXPECT_EQ(without_figures(job.out), without_figures(one.out)) << count << " ranks";
+        EXPECT_EQ(without_figures(read_file(dir + "/prove.txt")), without_figures(one.out));
+        EXPECT_NE(job.err.find("mpirun -np " + std::to_string(count) + " sbtool-mpi prove: PRESENT length 9: none"),
+                  std::string::npos) << job.err;
+    }
 }
 
 // --version is printed by rank 0 alone, however many ranks run; the usage names it.

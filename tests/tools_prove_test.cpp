@@ -134,13 +134,32 @@ TEST(Prove, DecidesLengthsInTurnAndGoesOnAfterAStop) {
     const tool_result r = sbtool_program({"prove", "--memory", "16M", "--threads", "1", "--time", "1s", "c56b90ad3ef84712"}, timed);
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.err.find("time is up; go on with: sbtool prove --resume\n"), std::string::npos) << r.err;
+    // --time-each cuts PRESENT short and goes on with the next S-box; --time still ends the run.
+    const std::string each = make_temp_dir(), each_then_all = make_temp_dir();
+    const std::string easy_ones(sboxes_file, std::string(sboxes_file).find("c56b"));
+    write_file(each + "/s.txt", "c56b90ad3ef84712  # PRESENT\n" + easy_ones);
+    const tool_result e =
+        sbtool_program({"prove", "--memory", "16M", "--threads", "1", "--time-each", "1s", "@s.txt"}, each);
+    EXPECT_EQ(e.status, 0) << e.err;
+    EXPECT_NE(e.err.find("time is up for PRESENT (--time-each); go on with: sbtool prove --resume\n"), std::string::npos)
+        << e.err;
+    EXPECT_EQ(e.err.find("time is up; go on"), std::string::npos) << e.err;
+    const std::string cut = summary(read_json(each + "/prove.json"));
+    EXPECT_NE(cut.find("\neasy one 7 7: 3 4 5 6 7+\neasy three 8 8: 3 4 5 6 7 8+\n"), std::string::npos) << cut;
+    const tool_result both = sbtool_program({"prove", "--memory", "16M", "--threads", "1", "--time", "1s", "--time-each",
+                                             "5s", "c56b90ad3ef84712", "2,7,4,0,10,15,8,13,3,6,5,1,11,14,9,12"}, each_then_all);
+    EXPECT_NE(both.err.find("time is up; go on with"), std::string::npos) << both.err;
+    EXPECT_EQ(summary(read_json(each_then_all + "/prove.json")).find("+"), std::string::npos) << "the second never ran";
+    EXPECT_EQ(sbtool({"prove", "--time-each", "0", "--dir", each, "--resume"}).err,
+              "sbtool prove: --time-each takes a duration such as 90s, 10m or 2h (or plain seconds), not \"0\"\n");
+
     const pid_t pid = start_program({SBTOOL_PATH, "prove", "--memory", "16M", "--dir", interrupted, "c56b90ad3ef84712"},
                                     interrupted + "/out", interrupted + "/err");
     EXPECT_TRUE(wait_for_text(interrupted + "/prove.txt", "length 10 none"));
     kill(pid, SIGINT);
     EXPECT_EQ(wait_for_exit(pid), 128 + SIGINT);
     EXPECT_NE(read_file(interrupted + "/err").find("stopped; go on with: sbtool prove --resume --dir"), std::string::npos);
-    for (const std::string& dir : {timed, interrupted}) {
+    for (const std::string& dir : {timed, interrupted, each}) {
         const json_value proof = read_json(dir + "/prove.json");
         const json_value& lengths = proof["sboxes"][0]["lengths"];
         ASSERT_GE(lengths.items.size(), 5u) << dir;

@@ -303,8 +303,8 @@ std::map<std::set<int>, int> shortest_per_class(const std::string& output) {
 }
 
 // An exhaustive pass covers the whole tree: it reaches every S-box gated passes reach, never
-// with a longer program, and the report says where no program exists at all (PRINCE's S-box
-// within ten instructions).
+// with a longer program, and the report says where the pass reached nothing (PRINCE's S-box
+// within ten instructions) and which named S-boxes the list holds without their input orders.
 TEST(Exhaustive, CoversWhatGatedPassesReach) {
     const std::string easy = "2,7,4,0,10,15,8,13,3,6,5,1,11,14,9,12", prince = "bf32ac916780e5d4";
     const std::string list =
@@ -335,7 +335,15 @@ TEST(Exhaustive, CoversWhatGatedPassesReach) {
         << report.out;
     EXPECT_NE(report.out.find(identity + "  -       -       -               -               -"), std::string::npos)
         << "not on the list, so not searched for";
-    EXPECT_NE(report.out.find("searched the whole tree of programs of up to 10 instructions"), std::string::npos);
+    EXPECT_NE(report.out.find("searched the whole tree of programs of up to 10 instructions\nunder the search's own "
+                              "rules"), std::string::npos) << report.out;
+    EXPECT_NE(report.out.find("sbtool prove proves lower bounds"), std::string::npos);
+    // PRINCE is listed without its input-bit permutations (its inverse too), the easy S-box with them.
+    const std::string lacking = "The list lacks some input-bit permutations of: " + prince + ", " + prince + " inverse.\n";
+    EXPECT_NE(report.out.find(lacking), std::string::npos) << report.out;
+    const tool_result easy_report = sbtool({"report", "--sboxes", easy, dirs[1] + "/prgs1b.txt"});
+    EXPECT_NE(easy_report.out.find("sbtool prove proves"), std::string::npos) << easy_report.out;
+    EXPECT_EQ(easy_report.out.find("lacks"), std::string::npos) << easy_report.out;
     const tool_result gated_report = sbtool({"report", "--sboxes", prince, dirs[0] + "/prgs1b.txt"});
     EXPECT_EQ(gated_report.out.find("none"), std::string::npos) << "gated passes prove nothing";
 

@@ -25,6 +25,7 @@
 #include "tools/input_file.h"
 #include "tools/json.h"
 #include "tools/member_runs.h"
+#include "tools/prove_spread.h"
 #include "tools/search_options.h"
 #include "tools/search_setup.h"
 #include "tools/targets.h"
@@ -35,8 +36,9 @@ using namespace prove;
 namespace {
 
 const char* const help_text =
-    "usage: sbtool prove [--dir DIR] [--threads N] [--time DURATION] [--up-to N]\n"
-    "                    [--variants LIST] [--memory SIZE] [--without CUTS] [--resume] SBOX...\n"
+    "usage: sbtool prove [--dir DIR] [--threads N] [--time DURATION] [--time-each DURATION]\n"
+    "                    [--up-to N] [--variants LIST] [--memory SIZE] [--without CUTS]\n"
+    "                    [--resume] SBOX...\n"
     "\n"
     "Proves how short a program can compute each S-box SBOX (in any form sbtool --help gives,\n"
     "or @FILE, whose \"# NAME\" comments name them). For lengths from a bound that holds at the\n"
@@ -54,6 +56,9 @@ const char* const help_text =
     "                    process may use)\n"
     "  --time DURATION   end after DURATION: 90s, 10m, 2h or plain seconds; the length in\n"
     "                    progress is lost\n"
+    "  --time-each DURATION\n"
+    "                    give each S-box at most DURATION, then go on with the next (its\n"
+    "                    length in progress is lost; --resume gives it another turn)\n"
     "  --up-to N         decide lengths up to N at most (default: until the shortest is found)\n"
     "  --variants LIST   none, or some of inverse and perms separated by commas (default\n"
     "                    inverse,perms): a program counts when it computes the S-box, its\n"
@@ -72,7 +77,7 @@ const char* const help_text =
     "(status 128 plus the signal number), losing the length in progress.\n";
 
 const std::vector<option_spec> options = {{"dir", "DIR"},         {"threads", "N"},      {"time", "DURATION"},
-                                          {"up-to", "N"},         {"variants", "LIST"},  {"memory", "SIZE"},
+                                          {"time-each", "DURATION"}, {"up-to", "N"},         {"variants", "LIST"},  {"memory", "SIZE"},
                                           {"without", "CUTS"},    {"resume", nullptr}};
 
 const char* const text_name = "prove.txt";
@@ -375,16 +380,20 @@ void prepare_directory(const std::string& dir) {
     if (error != 0) data_error("cannot enter " + printable(dir) + ": " + std::strerror(error));
 }
 
-std::string resume_command(const std::string& dir) {
-    return "sbtool prove --resume" + (dir.empty() ? std::string() : " --dir " + shell_word(dir));
+std::string resume_command(const std::string& command, const std::string& dir) {
+    return command + " --resume" + (dir.empty() ? std::string() : " --dir " + shell_word(dir));
 }
 
 }  // namespace
 
 int prove_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    return prove_command(args, out, err, prove_spread{});
+}
+
+int prove_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const prove_spread& spread) {
     const command_line line = parse_command_line(args, options);
     if (line.help) {
-        out << help_text;
+        out << spread.help_head << help_text;
         return 0;
     }
     const std::string dir = line.value_or("dir", "");
@@ -393,8 +402,16 @@ int prove_command(const std::vector<std::string>& args, std::ostream& out, std::
     prove_settings settings;
     settings.threads = line.has("threads") ? static_cast<int>(whole_number(line, "threads", 1, 4096)) : default_threads();
     settings.cuts = read_without(line.value_or("without", ""));
+    settings.share_count = spread.share_count;
     const int up_to = line.has("up-to") ? static_cast<int>(whole_number(line, "up-to", 0, 64)) : 64;
     const double seconds = line.has("time") ? read_duration(line.value_or("time", "")) : 0;
+    double seconds_each = 0;
+    try {
+        seconds_each = line.has("time-each") ? read_duration(line.value_or("time-each", "")) : 0;
+    } catch (const tool_error&) {
+        usage_error("--time-each takes a duration such as 90s, 10m or 2h (or plain seconds), not \"" +
+                    printable(line.value_or("time-each", "")) + "\"");
+    }
     const size_t memory = line.has("memory") ? read_memory(line.value_or("memory", "")) : default_memory();
     const variant_options variants = read_prove_variants(line.value_or("variants", "inverse,perms"));
     const std::vector<sourced_sbox> named = expand_sbox_args(line.operands, true);
@@ -430,7 +447,7 @@ int prove_command(const std::vector<std::string>& args, std::ostream& out, std::
     }
 
     install_clean_stop();
-    set_stop_note("sbtool prove: stopped; go on with: " + resume_command(dir) + "\n");
+    set_stop_note(spread.command + ": stopped; go on with: " + resume_command(spread.command, dir) + "\n");
     arm_stop_note();
     using clock = std::chrono::steady_clock;
     const clock::time_point deadline =
@@ -438,8 +455,14 @@ int prove_command(const std::vector<std::string>& args, std::ostream& out, std::
                     : clock::time_point::max();
     std::unique_ptr<transposition_table> table;
     bool stopped = false;
+    std::string cut_short;  // the S-boxes whose --time-each ran out, for the closing line
     for (sbox_proof& p : f.sboxes) {
         if (stopped || p.found()) continue;
+        // This S-box's deadline: the run's, or sooner with --time-each.
+        const clock::time_point own_deadline =
+            seconds_each > 0 ? std::min(deadline, clock::now() + std::chrono::duration_cast<clock::duration>(
+                                                                     std::chrono::duration<double>(seconds_each)))
+                             : deadline;
         const std::vector<coordinate_set> targets = targets_of(p.sbox, f.variants);
         if (!table) table = std::make_unique<transposition_table>(memory);
         prover solver(targets, settings, *table);
@@ -447,10 +470,18 @@ int prove_command(const std::vector<std::string>& args, std::ostream& out, std::
         save(dir, f);
         for (int length = p.lower_bound(); length <= up_to && !p.found(); length++) {
             const clock::time_point begun = clock::now();
-            const length_outcome o = solver.decide(length, deadline);
+            if (spread.announce) {
+                const double left = own_deadline == clock::time_point::max()
+                                        ? -1
+                                        : std::max(0.0, std::chrono::duration<double>(own_deadline - clock::now()).count());
+                spread.announce(targets, settings, length, memory, left);
+            }
+            length_outcome o = solver.decide(length, own_deadline);
+            if (spread.combine) spread.combine(o);
             const double took = std::chrono::duration<double>(clock::now() - begun).count();
             if (!o.complete) {
-                stopped = true;
+                if (own_deadline == deadline) stopped = true;
+                else cut_short += (cut_short.empty() ? "" : ", ") + p.name();
                 break;
             }
             p.lengths.push_back({length, o.found, took, static_cast<unsigned long long>(o.nodes)});
@@ -463,12 +494,16 @@ int prove_command(const std::vector<std::string>& args, std::ostream& out, std::
                              std::to_string(c.outputs[3]);
             }
             save(dir, f);
-            err << "sbtool prove: " << p.name() << " length " << length << ": " << (o.found ? "found" : "none") << " ("
+            err << spread.command << ": " << p.name() << " length " << length << ": " << (o.found ? "found" : "none") << " ("
                 << seconds_text(took) << " s, " << o.nodes << " nodes)\n";
         }
     }
     save(dir, f);
     out << text_of(f);
-    if (stopped) err << "sbtool prove: time is up; go on with: " << resume_command(dir) << "\n";
+    if (!cut_short.empty())
+        err << spread.command << ": time is up for " << cut_short << " (--time-each); go on with: "
+            << resume_command(spread.command, dir)
+            << "\n";
+    if (stopped) err << spread.command << ": time is up; go on with: " << resume_command(spread.command, dir) << "\n";
     return 0;
 }

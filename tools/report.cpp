@@ -1,7 +1,10 @@
 // sbtool report: for each S-box the user names, the shortest program found for it and for its
 // inverse in one or more search outputs, counting a program for every S-box it computes once its
 // input bits and output bits are relabelled, and how to wire it for exactly that S-box.
+#include <algorithm>
+#include <array>
 #include <ostream>
+#include <set>
 #include <sstream>
 
 #include "tools/args.h"
@@ -44,9 +47,13 @@ const char* const help_text =
     "none of the named S-boxes or their inverses.\n"
     "\n"
     "When a FILE comes from a finished exhaustive search (sbtool search --exhaustive, with its\n"
-    "checkpoint FILE.checkpoint and the list it searched for, sb2.txt, beside it), every length\n"
-    "shown for an S-box on that list is the shortest the search's rules allow, and \"none\" stands\n"
-    "where no program within its limits exists.\n"
+    "checkpoint FILE.checkpoint and the list it searched for, sb2.txt, beside it), \"none\" stands\n"
+    "for an S-box on that list that the pass did not reach, and a line says what the pass\n"
+    "covers: the programs of its own rules (start pairs, deadlines, outputs fixed when they\n"
+    "appear) within its limits, for the S-boxes on its list only. A length shown is then the\n"
+    "shortest such a program has for the list's variants of the S-box, not a proof that no\n"
+    "program is shorter; sbtool prove proves lower bounds over every program. A report that\n"
+    "counts a program for an input-bit permutation the list lacks names the S-boxes concerned.\n"
     "\n"
     "A record whose program does not compute the S-box it prints is an error (sbtool check says\n"
     "more), and so is a FILE with no record but that of a finished exhaustive search; a last\n"
@@ -85,6 +92,29 @@ bool searched_whole(const exhaustive_finding& e, const sbox_values& sbox) {
     return false;
 }
 
+// The S-box's coordinate words in increasing order: equal for two S-boxes exactly when they
+// differ only in the order of their output bits.
+std::array<unsigned, 4> output_words(const sbox_values& s) {
+    std::array<unsigned, 4> words{};
+    for (int i = 0; i < 4; ++i)
+        for (int x = 0; x < 16; ++x) words[i] |= ((static_cast<unsigned>(s[x]) >> i) & 1u) << x;
+    std::sort(words.begin(), words.end());
+    return words;
+}
+
+// Whether the list lacks one of the S-box's 24 input-bit permutations (up to the order of the
+// output bits). A program for a missing one counts for the S-box in this report, yet the
+// exhaustive pass did not search for it, so it may be shorter than what the pass found.
+bool lacks_input_orders(const exhaustive_finding& e, const sbox_values& sbox) {
+    std::set<std::array<unsigned, 4>> listed;
+    for (const sbox_values& l : e.listed) listed.insert(output_words(l));
+    relabelling order{{0, 1, 2, 3}, {0, 1, 2, 3}};
+    do {
+        if (!listed.count(output_words(relabelled(sbox, order)))) return true;
+    } while (std::next_permutation(order.reads.begin(), order.reads.end()));
+    return false;
+}
+
 // "-" where no program was found; "none" where a complete exhaustive run that searched for the
 // S-box shows that there is none.
 std::string absent_text(const exhaustive_finding& e, const sbox_values& sbox) {
@@ -118,11 +148,22 @@ void print_text(const std::vector<named_result>& results, const std::vector<cons
                        ": " + match_wiring_text(s->match, s->holder->fields.locks) + "\n";
         }
     if (!wirings.empty()) out << "\n" << wirings;
-    if (!e.complete.empty())
+    if (!e.complete.empty()) {
         out << "\n" << printable(e.complete) << " searched the whole tree of programs of up to " << e.max_length
-            << " instructions\nfor the S-boxes of its list: every length above is the shortest the search's\n"
-               "rules allow, and \"none\" means that no such program computes the S-box.\n";
-    else if (!e.unfinished.empty())
+            << " instructions\nunder the search's own rules (start pairs, deadlines, outputs fixed when they appear)\n"
+               "for the S-boxes of its list: for an S-box on it, a length above is the shortest such a\n"
+               "program has for the list's variants of it, and \"none\" means that none has one. Programs\n"
+               "outside these rules may be shorter: sbtool prove proves lower bounds over every program.\n";
+        std::string lacking;
+        for (const named_result& n : results)
+            for (const sbox_values* s : {&n.sbox, &n.inverse})
+                if (searched_whole(e, *s) && lacks_input_orders(e, *s))
+                    lacking += (lacking.empty() ? "" : ", ") + shown_name(n.name) + (s == &n.inverse ? " inverse" : "");
+        if (!lacking.empty())
+            out << "The list lacks some input-bit permutations of: " << lacking
+                << ".\nA program for one of them counts above but was not searched for, and may be shorter\n"
+                   "(sbtool targets --perms lists them all).\n";
+    } else if (!e.unfinished.empty())
         out << "\n" << printable(e.unfinished) << " is an exhaustive search that has not finished its pass.\n";
     std::string ids;
     for (const located_record* r : unmatched) ids += (ids.empty() ? " (" : " ") + r->id;
