@@ -4,6 +4,7 @@
 // program came out.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <stdexcept>
 
 #include "construct/construct.h"
@@ -95,7 +96,7 @@ std::vector<reversible_step> between_waypoints(const std::vector<reversible_step
             construct_budget small;
             small.states_per_side = states;
             const double left = seconds - std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            small.seconds = j == next ? 60 : std::min(6.0, left);
+            small.seconds = std::isinf(seconds) ? seconds : j == next ? 60 : std::min(6.0, left);
             if (j > next && left <= 0) break;
             meeting m = meet_in_the_middle(current, {waypoints[j]}, small);
             if (!m.found) break;

@@ -47,7 +47,9 @@ struct construct_variants {
 // holds states_per_side states (about 25 bytes each), and the searches between waypoints at a
 // quarter of that; limited so, the same S-box gives the same program on every run. Time is a
 // guard on top: two thirds of `seconds` for the first search, the rest for the waypoints
-// (a program comes out however little is left), and shrink_seconds for the shrinker.
+// (a program comes out however little is left), and shrink_seconds for the shrinker. With
+// both infinite there is no time guard at all: the state limits alone bound the work, and the
+// program depends on the S-box and the budget alone, however fast or loaded the machine.
 struct construct_budget {
     double seconds = 45;
     size_t states_per_side = size_t(3) << 20;
