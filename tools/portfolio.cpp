@@ -335,9 +335,9 @@ std::string portfolio::take(long member, const std::string& output) {
                     shrunk_[taken.rank] = nullptr;
                     helper_task t;
                     t.shrink = true;
-                    t.number = r.number;
+                    t.number = taken.fields.number;
                     t.source = taken.rank;
-                    t.program = r;
+                    t.program = taken.fields;
                     tasks_.push_back(std::move(t));
                 }
             }
