@@ -46,7 +46,7 @@ const char* const help_head =
     "\n"
     "Before the members, each S-box and its inverse get a program by construction, shrunk (as\n"
     "sbtool construct and shrink make them, bounded by state counts, not time, so that they are\n"
-    "the same on any machine), on the first N slots: an answer for every bijective S-box within\n"
+    "the same on any machine), on the find's threads: an answer for every bijective S-box within\n"
     "a minute or so. A member's record that is shorter for an S-box than every record of a lower\n"
     "member or number is shrunk too, and its shrunk program kept when shorter. Of programs as\n"
     "short, a member's is named before a shrunk one, and a shrunk one before a constructive one.\n"
