@@ -322,7 +322,9 @@ std::string portfolio::take(long member, const std::string& output) {
         records_.push_back(std::move(located));
         const located_record& taken = records_.back();
         by_rank_[taken.rank] = &taken;
-        bool matched = false;
+        // A record that goes on no stairs changes no best, so the findings are combined again
+        // only when one does.
+        bool matched = false, climbed = false;
         for (size_t i = 0; i < search_results_.size(); i++) {
             named_result& n = search_results_[i];
             for (int inverse = 0; inverse < 2; inverse++) {
@@ -331,7 +333,9 @@ std::string portfolio::take(long member, const std::string& output) {
                 if (length < 0) continue;
                 matched = true;
                 // A record that goes on the stairs is shrunk, once.
-                if (climb(stairs_[2 * i + inverse], taken, length) && !shrunk_.count(taken.rank)) {
+                if (!climb(stairs_[2 * i + inverse], taken, length)) continue;
+                climbed = true;
+                if (!shrunk_.count(taken.rank)) {
                     shrunk_[taken.rank] = nullptr;
                     helper_task t;
                     t.shrink = true;
@@ -343,7 +347,7 @@ std::string portfolio::take(long member, const std::string& output) {
             }
         }
         if (!matched) unmatched_++;
-        combine();
+        if (climbed) combine();
         m.records = r.number;
         version_++;
     }
