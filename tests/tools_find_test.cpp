@@ -262,7 +262,8 @@ TEST(FindHelpers, ShrunkAndConstructiveProgramsInEveryOrder) {
     const auto work = [&results](portfolio& p) {
         helper_task t;
         while (p.take_task(t)) {
-            const std::string key = (t.shrink ? "shrink " : "construct ") + std::to_string(t.shrink ? t.source : t.number);
+            const std::string key =
+                (t.shrink ? "shrink " : "construct ") + std::to_string(t.shrink ? t.source : t.number);
             if (!results.count(key)) results[key] = perform_task(t);
             p.task_done(t, results[key]);
         }
