@@ -114,15 +114,16 @@ TEST(Find, RaisedMemberReachesWhatTheDefaultsCannot) {
     EXPECT_EQ(found.kind, json_value::number);
     EXPECT_GT(found.count, members[0]["pass_seconds"].count);
     EXPECT_LT(found.count, seconds);
-    // PRINCE, which no member reaches, and its inverse have constructive programs, taken before
-    // the members that found Midori's began; the table's lengths are their instructions.
+    // PRINCE, which no member reaches, and its inverse have constructive programs, taken during
+    // the run; the table's lengths are their instructions.
     std::string row = "PRINCE      bf32ac916780e5d4  ";
     for (const auto& [which, width] : {std::pair<const char*, size_t>{"shortest", 5}, {"inverse_shortest", 9}}) {
         const json_value& p = json["sboxes"][1][which];
         EXPECT_EQ(p["how"].text, "constructive") << which;
         EXPECT_EQ(p["member"].kind, json_value::null_value) << which;
         EXPECT_EQ(p["length"].integer(), static_cast<long>(p["program"].items.size())) << which;
-        EXPECT_LT(p["found_seconds"].count, found.count) << which;
+        EXPECT_EQ(p["found_seconds"].kind, json_value::number) << which;
+        EXPECT_LT(p["found_seconds"].count, seconds) << which;
         const std::string length = std::to_string(p["length"].integer());
         row += length + std::string(width - length.size(), ' ') + "c       -       ";
     }

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "tools/find_plan.h"
-#include "tools/record.h"
 #include "tools/find_schedule.h"
+#include "tools/record.h"
 #include "tools/shortest.h"
 
 // What is known of one member.
