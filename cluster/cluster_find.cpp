@@ -33,7 +33,8 @@ const char* const help_head =
     "Runs sbtool find with its members spread over the P ranks of an MPI job: rank 0 keeps the\n"
     "find in DIR and runs members on its threads, every other rank runs members on its threads\n"
     "in a folder under $TMPDIR and sends each one's output back to rank 0, which writes it into\n"
-    "DIR/members/K. The findings are those of sbtool find with the same members, whatever P.\n"
+    "DIR/members/K. The findings are those of sbtool find with the same members, whatever P:\n"
+    "rank 0 makes the constructive programs and the shrinks on its threads.\n"
     "--threads is the number of members at once on every rank, each in a process of its own\n"
     "(default: the cores each rank's process may use).\n"
     "\n";

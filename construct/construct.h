@@ -47,7 +47,8 @@ struct construct_variants {
 // every run. The side of the bidirectional search from the identity holds up to
 // states_per_side states (built once per process and shared, about 35 bytes a state), the side
 // from the S-box an eighth of that. `seconds` and shrink_seconds are guards against a machine
-// far slower than usual, which a run within its limits does not reach.
+// far slower than usual, which a run within its limits does not reach. With both
+// infinite there is no time guard at all: the program depends on the S-box and the budget alone.
 struct construct_budget {
     double seconds = 45;
     size_t states_per_side = size_t(8) << 20;

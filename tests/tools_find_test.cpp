@@ -15,6 +15,7 @@
 #include "child_process.h"
 #include "tools_json_reader.h"
 #include "tools_support.h"
+#include "tools/find_helpers.h"
 #include "tools/find_schedule.h"
 
 namespace {
@@ -91,8 +92,7 @@ TEST(Find, RaisedMemberReachesWhatTheDefaultsCannot) {
     const std::string text = read_file(f.dir + "/find/find.txt");
     EXPECT_EQ(read_file(f.dir + "/out"), text);
     EXPECT_NE(text.find("\nname        sbox              len  member  record  inverse  member  record  sum\n"
-                        "Midori Sb0  cad3ebf789150246  17   2       1       17       2       1       34\n"
-                        "PRINCE      bf32ac916780e5d4  -    -       -       -        -       -       -\n"),
+                        "Midori Sb0  cad3ebf789150246  17   2       1       17       2       1       34\n"),
               std::string::npos)
         << text;
     EXPECT_NE(text.find("members done: 4 (0-3)\nby limits: 16/7,11,14 2, 17/8,12,15 2, 18/9,13,16 0\n"),
@@ -108,15 +108,33 @@ TEST(Find, RaisedMemberReachesWhatTheDefaultsCannot) {
     EXPECT_EQ(members[2]["sbox"].text, "cad3ebf789150246");
     EXPECT_EQ(members[2]["pass_seconds"].kind, json_value::number);
     EXPECT_EQ(json["sboxes"][0]["shortest"]["member"].integer(), 2);
-    EXPECT_EQ(json["sboxes"][1]["shortest"].kind, json_value::null_value);
+    EXPECT_EQ(json["sboxes"][0]["shortest"]["how"].text, "search");
     // Found during member 2's pass, which began after members 0 and 1 had ended.
     const json_value& found = json["sboxes"][0]["shortest"]["found_seconds"];
     EXPECT_EQ(found.kind, json_value::number);
     EXPECT_GT(found.count, members[0]["pass_seconds"].count);
     EXPECT_LT(found.count, seconds);
-    // C for Midori Sb0 and its inverse, none for PRINCE; the code computes both tables.
-    EXPECT_EQ(read_file(f.dir + "/find/PRINCE.c"), "");
+    // PRINCE, which no member reaches, and its inverse have constructive programs, taken during
+    // the run; the table's lengths are their instructions.
+    std::string row = "PRINCE      bf32ac916780e5d4  ";
+    for (const auto& [which, width] : {std::pair<const char*, size_t>{"shortest", 5}, {"inverse_shortest", 9}}) {
+        const json_value& p = json["sboxes"][1][which];
+        EXPECT_EQ(p["how"].text, "constructive") << which;
+        EXPECT_EQ(p["member"].kind, json_value::null_value) << which;
+        EXPECT_EQ(p["length"].integer(), static_cast<long>(p["program"].items.size())) << which;
+        EXPECT_EQ(p["found_seconds"].kind, json_value::number) << which;
+        EXPECT_LT(p["found_seconds"].count, seconds) << which;
+        const std::string length = std::to_string(p["length"].integer());
+        row += length + std::string(width - length.size(), ' ') + "c       -       ";
+    }
+    row += std::to_string(json["sboxes"][1]["sum"].integer()) + "\n";
+    EXPECT_NE(text.find(row), std::string::npos) << row << text;
+    EXPECT_NE(text.find("\nPRINCE: constructive, in PRINCE.c\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nPRINCE inverse: constructive, in PRINCE.c\n"), std::string::npos) << text;
+    // C for both S-boxes and their inverses; the code computes their tables.
     EXPECT_EQ(mismatches(f.dir, f.dir + "/find/Midori_Sb0.c", "Midori_Sb0", "cad3ebf789150246"), "0 0 2\n");
+    EXPECT_EQ(mismatches(f.dir, f.dir + "/find/PRINCE.c", "PRINCE", "bf32ac916780e5d4"), "0 0 2\n");
+    EXPECT_NE(read_file(f.dir + "/find/PRINCE.c").find(": a constructive program, "), std::string::npos);
     // Member 2's directory is an ordinary search directory, and report agrees over the members.
     const std::string member = f.dir + "/find/members/2/";
     EXPECT_EQ(sbtool({"check", "--targets", member + "sb2.txt", member + "prgs1b.txt"}).status, 0);
@@ -223,6 +241,65 @@ TEST(Find, MemberKilledWithinItsPassIsNamed) {
     EXPECT_NE(read_file(f.dir + "/out").find("members done: 2 (0-1)\n"), std::string::npos);
     EXPECT_NE(read_file(f.dir + "/find/find.txt").find("stopped within their pass (their records so far count): 2\n"),
               std::string::npos);
+}
+
+// The helpers' programs in the findings: a member's record with two needless instructions is
+// shrunk and named as such, a member's record as short as the shrunk one is named before it, a
+// record longer than one of a lower member is not shrunk, and what is named does not depend on
+// the order in which the records came. The inverse, which no record computes, has its
+// constructive program.
+TEST(FindHelpers, ShrunkAndConstructiveProgramsInEveryOrder) {
+    // Record 3 of a real search, as record 1: 15 instructions for bec018264d95af37.
+    std::string plain = read_file(std::string(TEST_LIST_DIR) + "/ciphers-one-pass.prgs1b.txt");
+    plain = plain.substr(plain.find("found 3 "), plain.find("found 4 ") - plain.find("found 3 "));
+    plain.replace(0, 8, "found 1 ");
+    std::string padded = plain + "not 3\nnot 3\n";
+    padded.replace(padded.find(" r 15 "), 6, " r 17 ");
+    find_definition d;
+    d.named = {{parse_sbox_text("bec018264d95af37", "", true), "", "easy"}};
+    d.searched = {0};
+    d.list_of = {0};
+    std::map<std::string, std::string> results;  // each task performed once, for both orders
+    const auto work = [&results](portfolio& p) {
+        helper_task t;
+        while (p.take_task(t)) {
+            const std::string key =
+                (t.shrink ? "shrink " : "construct ") + std::to_string(t.shrink ? t.source : t.number);
+            if (!results.count(key)) results[key] = perform_task(t);
+            p.task_done(t, results[key]);
+        }
+    };
+    std::string first;
+    // Members 0 and 2 find the padded record, member 1 the plain one.
+    for (const std::vector<long>& order : {std::vector<long>{0, 1, 2}, std::vector<long>{2, 1, 0}}) {
+        portfolio p(d);
+        for (long member : order) {
+            ASSERT_EQ(p.take_output(member, member == 1 ? plain : padded), "");
+            work(p);
+            if (member != 0 || order[0] != 0) continue;
+            // Member 0's record alone: shrunk, from 17 instructions to 15.
+            json_value json;
+            ASSERT_TRUE(parse_json(p.json(), json));
+            const json_value& direct = json["sboxes"][0]["shortest"];
+            EXPECT_EQ(direct["how"].text, "shrunk");
+            EXPECT_EQ(direct["shrunk_from_length"].integer(), 17);
+            EXPECT_EQ(direct["length"].integer(), 15);
+            EXPECT_EQ(json["sboxes"][0]["inverse_shortest"]["how"].text, "constructive");
+            const std::string text = p.text();
+            EXPECT_NE(text.find("\neasy: shrunk from member 0 (16/7,11,14, seed "), std::string::npos) << text;
+            EXPECT_NE(text.find(" record 1 (17 instructions), in easy.c\n"), std::string::npos) << text;
+            EXPECT_NE(text.find("\neasy inverse: constructive, in easy.c\n"), std::string::npos) << text;
+            EXPECT_NE(text.find("  15   0s      1       "), std::string::npos) << text;
+            EXPECT_NE(p.code().at(0).text.find(": member 0, report 1, shrunk, 15 instructions."), std::string::npos);
+        }
+        // Two constructions and the shrinks of members 0 and 1; member 2's only when it came first.
+        EXPECT_EQ(results.size(), order[0] == 0 ? 4u : 5u);
+        EXPECT_EQ(p.tasks_left(), 0);
+        const std::string text = p.text();
+        EXPECT_NE(text.find("\neasy: member 1 (17/8,12,15, seed "), std::string::npos) << text;
+        if (first.empty()) first = text;
+        EXPECT_EQ(text, first);
+    }
 }
 
 // An S-box named with its inverse shares its list when the variants include the inverse:

@@ -11,6 +11,7 @@
 #include "foundation/fatal.h"
 #include "search/checkpoint.h"
 #include "search/interrupt.h"
+#include "tools/find_helpers.h"
 #include "tools/find_plan.h"
 #include "tools/tool.h"
 
@@ -160,6 +161,9 @@ find_outcome run_find(portfolio& findings, const std::vector<member_slots*>& slo
     const held_stops held;
     const clock_type::time_point begin = clock_type::now();
     findings.start_clock();
+    // The helpers run on the first slots' threads: members wait there while helper tasks are
+    // left, so that constructive programs come first.
+    find_helpers helpers(findings, std::max(1, slots.front()->free()));
     double drawn = -1;
     const auto wanted = [&bounds](long k) { return bounds.members < 0 || k < bounds.members; };
     long next = next_to_run(findings, 0);
@@ -185,10 +189,12 @@ find_outcome run_find(portfolio& findings, const std::vector<member_slots*>& slo
         const double elapsed = seconds_since(begin);
         if (!stopping && (!outcome.fault.empty() || (bounds.seconds >= 0 && elapsed >= bounds.seconds))) {
             stopping = true;
+            helpers.hold();
             for (member_slots* s : slots) s->cancel();
         }
+        const long helping = std::min<long>(helpers.threads(), findings.tasks_left());
         for (member_slots* s : slots)
-            while (!stopping && s->free() > 0 && wanted(next)) {
+            while (!stopping && s->free() - (s == slots.front() ? helping : 0) > 0 && wanted(next)) {
                 findings.member_started(next);
                 s->start(findings.plan(next));
                 next = next_to_run(findings, next + 1);
@@ -202,7 +208,9 @@ find_outcome run_find(portfolio& findings, const std::vector<member_slots*>& slo
             drawn = elapsed;
         }
         const bool busy = std::any_of(slots.begin(), slots.end(), [](member_slots* s) { return s->busy(); });
-        if (!busy && (stopping || !wanted(next))) break;
+        // Once every member asked for is done, the helper tasks left are done too, so that the
+        // findings are whole; a stop waits for the tasks running alone.
+        if (!busy && (stopping ? findings.tasks_running() == 0 : !wanted(next) && findings.tasks_left() == 0)) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     table.clear();

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 
 #include "tools/emit.h"
 #include "tools/json.h"
@@ -15,8 +17,38 @@
 
 namespace {
 
-// A record's rank: its member, then its number, so that earlier members name a program first.
+// A record's rank: its kind (members' records, then shrunk ones, then constructive ones), then
+// its member and number (for a shrunk record, its source's; for a constructive one, the task's
+// number), so that earlier members name a program first.
 constexpr int number_bits = 32;
+constexpr int kind_shift = 62;
+constexpr uint64_t base_mask = (uint64_t(1) << kind_shift) - 1;
+
+uint64_t kind_rank(record_kind kind, uint64_t base) {
+    return static_cast<uint64_t>(kind) << kind_shift | base;
+}
+
+// Takes `located` for `target` when it computes it and comes before what is held; its length
+// for the target, or -1 when it does not compute it.
+long consider(const located_record& located, const sbox_values& target, const accepted_constants& accepted,
+              shortest& held) {
+    const std::optional<program_match> m = find_match(target, located.fields.sbox, accepted);
+    if (!m) return -1;
+    const long length = match_length(located.fields, *m);
+    if (!held.holder || length < held.length || (length == held.length && located.rank < held.holder->rank))
+        held = {&located, *m, length};
+    return length;
+}
+
+// Puts a record of the given rank and length for a target on its stairs when no record of lower
+// rank there is as short, taking off those of higher rank that are not shorter. Whether it went on.
+bool climb(std::map<uint64_t, std::pair<long, const located_record*>>& stairs, const located_record& r, long length) {
+    auto at = stairs.lower_bound(r.rank);
+    if (at != stairs.begin() && std::prev(at)->second.first <= length) return false;
+    while (at != stairs.end() && at->second.first >= length) at = stairs.erase(at);
+    stairs.emplace(r.rank, std::make_pair(length, &r));
+    return true;
+}
 
 // "members/K/prgs1b.txt": the output of member K, relative to DIR.
 std::string output_of(long member) {
@@ -60,13 +92,27 @@ std::string length_text(const shortest& s) {
     return s.holder ? std::to_string(s.length) : "-";
 }
 
+// The member of the holder, "3s" when shrunk from a record of member 3, "c" when constructive.
 std::string member_text(const shortest& s) {
-    return s.holder ? std::to_string(member_of(*s.holder)) : "-";
+    if (!s.holder) return "-";
+    const record_kind kind = kind_of(*s.holder);
+    if (kind == record_kind::constructive) return "c";
+    return std::to_string(member_of(*s.holder)) + (kind == record_kind::shrunk ? "s" : "");
 }
 
 std::string number_text(const shortest& s) {
-    return s.holder ? std::to_string(s.holder->fields.number) : "-";
+    return s.holder && kind_of(*s.holder) != record_kind::constructive ? std::to_string(s.holder->fields.number)
+                                                                         : "-";
 }
+
+bool any_helper_holds(const std::vector<named_result>& results) {
+    for (const named_result& n : results)
+        for (const shortest* s : {&n.direct, &n.of_inverse})
+            if (s->holder && kind_of(*s->holder) != record_kind::search) return true;
+    return false;
+}
+
+const char* const kind_names[] = {"search", "shrunk", "constructive"};
 
 std::string sum_text(const named_result& n) {
     if (!n.direct.holder || !n.of_inverse.holder) return "-";
@@ -78,20 +124,30 @@ void write_limits(json_writer& json, const search_limits& l) {
     json.key("deadlines").begin_array().value(l.deadline[0]).value(l.deadline[1]).value(l.deadline[2]).end_array();
 }
 
+// A shortest program: how it was found ("search", "shrunk" or "constructive"), and for a member's
+// record or one shrunk from it the member, record, file, seed and limits (null when
+// constructive); a shrunk one also has the length it was shrunk from.
 void write_shortest(json_writer& json, const shortest& s, const std::string& code_file, const member_plan& plan,
-                    const std::map<uint64_t, double>& found_seconds) {
+                    const located_record* source, const std::map<uint64_t, double>& found_seconds) {
     if (!s.holder) {
         json.null();
         return;
     }
     const record& r = s.holder->fields;
+    const record_kind kind = kind_of(*s.holder);
     json.begin_object();
     json.key("length").value(s.length);
-    json.key("member").value(plan.member);
-    json.key("record").value(r.number);
-    json.key("file").value(s.holder->file);
-    json.key("seed").value(static_cast<long long>(plan.seed));
-    write_limits(json, plan.limits);
+    json.key("how").value(kind_names[static_cast<int>(kind)]);
+    if (kind == record_kind::constructive) {
+        for (const char* key : {"member", "record", "file", "seed", "max_length", "deadlines"}) json.key(key).null();
+    } else {
+        json.key("member").value(plan.member);
+        json.key("record").value(r.number);
+        json.key("file").value(s.holder->file);
+        json.key("seed").value(static_cast<long long>(plan.seed));
+        write_limits(json, plan.limits);
+    }
+    if (kind == record_kind::shrunk && source) json.key("shrunk_from_length").value(instruction_count(source->fields));
     json.key("record_sbox").value(hex_text(r.sbox));
     json.key("wiring").begin_object();
     json.key("inputs").values(s.match.how.reads);
@@ -132,12 +188,110 @@ std::string foreign_code_file(const find_definition& d, const std::string& dir) 
 }
 
 long member_of(const located_record& r) {
-    return static_cast<long>(r.rank >> number_bits);
+    return static_cast<long>((r.rank & base_mask) >> number_bits);
+}
+
+record_kind kind_of(const located_record& r) {
+    return static_cast<record_kind>(r.rank >> kind_shift);
 }
 
 portfolio::portfolio(const find_definition& d)
     : definition_(d), accepted_(constants_of(d.variants)), results_(named_results(d.named)) {
     code_names_ = distinct_identifiers(results_);
+    search_results_ = results_;
+    stairs_.resize(2 * results_.size());
+    // A constructive task per distinct S-box among the named ones and their inverses.
+    std::set<sbox_values> asked;
+    for (const named_result& n : results_)
+        for (const sbox_values& s : {n.sbox, n.inverse})
+            if (asked.insert(s).second) {
+                helper_task t;
+                t.number = static_cast<long>(tasks_.size()) + 1;
+                t.sbox = s;
+                tasks_.push_back(t);
+            }
+    constructed_.resize(tasks_.size(), nullptr);
+}
+
+bool portfolio::take_task(helper_task& task) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (tasks_.empty()) return false;
+    task = std::move(tasks_.front());
+    tasks_.pop_front();
+    tasks_running_++;
+    return true;
+}
+
+void portfolio::task_done(const helper_task& task, const std::string& result) {
+    std::lock_guard<std::mutex> hold(lock_);
+    tasks_running_--;
+    const uint64_t rank = task.shrink ? kind_rank(record_kind::shrunk, task.source)
+                                      : kind_rank(record_kind::constructive, static_cast<uint64_t>(task.number));
+    const located_record* made = nullptr;
+    if (!result.empty()) {
+        take_helper_record(result, rank);
+        made = &helper_records_.back();
+    }
+    if (task.shrink) shrunk_[task.source] = made;
+    else constructed_[static_cast<size_t>(task.number - 1)] = made;
+    combine();
+    version_++;
+}
+
+long portfolio::tasks_left() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return static_cast<long>(tasks_.size()) + tasks_running_;
+}
+
+long portfolio::tasks_running() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return tasks_running_;
+}
+
+void portfolio::take_helper_record(const std::string& text, uint64_t rank) {
+    const std::vector<raw_record> raws = split_output(text).records;
+    located_record located;
+    std::string problem;
+    if (raws.size() != 1 || !parse_record(raws[0], located.fields, problem) || !computes_printed_sbox(located.fields))
+        throw std::logic_error("a helper's record does not parse or compute its S-box: " + problem);
+    located.rank = rank;
+    const bool shrunk = kind_of(located) == record_kind::shrunk;
+    located.file = shrunk ? by_rank_.at(rank & base_mask)->file : "";
+    located.id = (shrunk ? "shrunk:" : "constructive:") + std::to_string(located.fields.number);
+    if (clock_started_)
+        found_seconds_[rank] = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+    helper_records_.push_back(std::move(located));
+}
+
+void portfolio::combine() {
+    results_ = search_results_;
+    for (const located_record* c : constructed_)
+        if (c) consider_record(*c, results_, accepted_);
+    std::set<uint64_t> stepped;
+    for (const auto& stairs : stairs_)
+        for (const auto& [rank, step] : stairs) stepped.insert(rank);
+    for (uint64_t rank : stepped) {
+        const auto at = shrunk_.find(rank);
+        if (at != shrunk_.end() && at->second) consider_record(*at->second, results_, accepted_);
+    }
+}
+
+const located_record* portfolio::source_of(const located_record& r) const {
+    if (kind_of(r) != record_kind::shrunk) return nullptr;
+    const auto at = by_rank_.find(r.rank & base_mask);
+    return at == by_rank_.end() ? nullptr : at->second;
+}
+
+std::string portfolio::source_text(const located_record& r) const {
+    const record_kind kind = kind_of(r);
+    if (kind == record_kind::constructive) return "constructive";
+    const member_plan by = plan(member_of(r));
+    const std::string search = "member " + std::to_string(by.member) + " (" + limits_label(by.limits) + ", seed " +
+                               std::to_string(by.seed) + ") record " + std::to_string(r.fields.number);
+    if (kind == record_kind::search) return search;
+    const located_record* source = source_of(r);
+    return "shrunk from " + search + " (" + std::to_string(source ? instruction_count(source->fields) : 0) +
+           " instructions)";
 }
 
 std::string portfolio::take_output(long member, const std::string& output) {
@@ -166,7 +320,34 @@ std::string portfolio::take(long member, const std::string& output) {
             found_seconds_[located.rank] =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
         records_.push_back(std::move(located));
-        if (!consider_record(records_.back(), results_, accepted_)) unmatched_++;
+        const located_record& taken = records_.back();
+        by_rank_[taken.rank] = &taken;
+        // A record that goes on no stairs changes no best, so the findings are combined again
+        // only when one does.
+        bool matched = false, climbed = false;
+        for (size_t i = 0; i < search_results_.size(); i++) {
+            named_result& n = search_results_[i];
+            for (int inverse = 0; inverse < 2; inverse++) {
+                const long length = consider(taken, inverse ? n.inverse : n.sbox, accepted_,
+                                             inverse ? n.of_inverse : n.direct);
+                if (length < 0) continue;
+                matched = true;
+                // A record that goes on the stairs is shrunk, once.
+                if (!climb(stairs_[2 * i + inverse], taken, length)) continue;
+                climbed = true;
+                if (!shrunk_.count(taken.rank)) {
+                    shrunk_[taken.rank] = nullptr;
+                    helper_task t;
+                    t.shrink = true;
+                    t.number = taken.fields.number;
+                    t.source = taken.rank;
+                    t.program = taken.fields;
+                    tasks_.push_back(std::move(t));
+                }
+            }
+        }
+        if (!matched) unmatched_++;
+        if (climbed) combine();
         m.records = r.number;
         version_++;
     }
@@ -214,7 +395,7 @@ member_plan portfolio::plan(long member) const {
 }
 
 member_plan portfolio::plan_of_holder(const shortest& s) const {
-    return s.holder ? plan(member_of(*s.holder)) : member_plan{};
+    return s.holder && kind_of(*s.holder) != record_kind::constructive ? plan(member_of(*s.holder)) : member_plan{};
 }
 
 bool portfolio::complete(long member) const {
@@ -283,16 +464,16 @@ std::string portfolio::text() const {
                         number_text(n.direct), length_text(n.of_inverse), member_text(n.of_inverse),
                         number_text(n.of_inverse), sum_text(n)});
     print_columns(rows, out);
+    if (any_helper_holds(results_))
+        out << "(member c: a constructive program; 3s: a record of member 3, shrunk)\n";
     std::string wirings;
     for (size_t i = 0; i < results_.size(); i++) {
         const named_result& n = results_[i];
         for (const shortest* s : {&n.direct, &n.of_inverse}) {
             if (!s->holder) continue;
-            const member_plan by = plan(member_of(*s->holder));
-            wirings += shown_name(n.name) + (s == &n.of_inverse ? " inverse" : "") + ": member " +
-                       std::to_string(by.member) + " (" + limits_label(by.limits) + ", seed " +
-                       std::to_string(by.seed) + ") record " + std::to_string(s->holder->fields.number) + ", in " +
-                       code_names_[i] + ".c\n    " + match_wiring_text(s->match, s->holder->fields.locks) + "\n";
+            wirings += shown_name(n.name) + (s == &n.of_inverse ? " inverse" : "") + ": " + source_text(*s->holder) +
+                       ", in " + code_names_[i] + ".c\n    " + match_wiring_text(s->match, s->holder->fields.locks) +
+                       "\n";
         }
     }
     if (!wirings.empty()) out << "\n" << wirings;
@@ -315,9 +496,11 @@ std::string portfolio::json() const {
         json.key("sbox").value(hex_text(n.sbox));
         json.key("inverse").value(hex_text(n.inverse));
         json.key("shortest");
-        write_shortest(json, n.direct, file, plan_of_holder(n.direct), found_seconds_);
+        write_shortest(json, n.direct, file, plan_of_holder(n.direct),
+                       n.direct.holder ? source_of(*n.direct.holder) : nullptr, found_seconds_);
         json.key("inverse_shortest");
-        write_shortest(json, n.of_inverse, file, plan_of_holder(n.of_inverse), found_seconds_);
+        write_shortest(json, n.of_inverse, file, plan_of_holder(n.of_inverse),
+                       n.of_inverse.holder ? source_of(*n.of_inverse.holder) : nullptr, found_seconds_);
         json.key("sum");
         if (n.direct.holder && n.of_inverse.holder) json.value(n.direct.length + n.of_inverse.length);
         else json.null();
@@ -358,10 +541,14 @@ std::vector<code_file> portfolio::code() const {
                 continue;
             }
             const long member = member_of(*s->holder);
+            const record_kind kind = kind_of(*s->holder);
             text += c_function_for(s->holder->fields, s->match, inverse ? n.inverse : n.sbox,
                                    code_names_[i] + (inverse ? "_inverse" : ""),
-                                   "member " + std::to_string(member) + ", report " +
-                                       std::to_string(s->holder->fields.number));
+                                   kind == record_kind::constructive
+                                       ? std::string("a constructive program")
+                                       : "member " + std::to_string(member) + ", report " +
+                                             std::to_string(s->holder->fields.number) +
+                                             (kind == record_kind::shrunk ? ", shrunk" : ""));
         }
         files.push_back({code_names_[i] + ".c", text});
     }
