@@ -4,8 +4,8 @@
 #include "api/errors.h"
 #include "api/sboxsearch.h"
 #include "foundation/init.h"
-#include "tools/emit.h"
-#include "tools/record.h"
+#include "analysis/emit.h"
+#include "formats/record.h"
 
 namespace sboxsearch {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "api/sboxsearch.h"
-#include "tools/tool.h"
+#include "formats/tool.h"
 
 namespace sboxsearch {
 

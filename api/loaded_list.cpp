@@ -15,8 +15,8 @@
 #include "classes/quikfnd3.h"
 #include "foundation/whole_file.h"
 #include "search/driver.h"
-#include "tools/input_file.h"
-#include "tools/target_list.h"
+#include "formats/input_file.h"
+#include "formats/target_list.h"
 
 namespace sboxsearch {
 

@@ -7,9 +7,9 @@
 #include "foundation/init.h"
 #include "foundation/version.h"
 #include "search/limits.h"
-#include "tools/sbox_properties.h"
-#include "tools/sbox_text.h"
-#include "tools/targets.h"
+#include "analysis/sbox_properties.h"
+#include "formats/sbox_text.h"
+#include "analysis/targets.h"
 
 namespace sboxsearch {
 

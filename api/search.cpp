@@ -21,9 +21,9 @@
 #include "search/driver.h"
 #include "search/parallel.h"
 #include "search/run.h"
-#include "tools/input_file.h"
-#include "tools/search_options.h"
-#include "tools/search_setup.h"
+#include "formats/input_file.h"
+#include "run/search_options.h"
+#include "run/search_setup.h"
 
 namespace sboxsearch {
 

@@ -18,11 +18,11 @@
 #include "search/interrupt.h"
 #include "search/limits.h"
 #include "search/output.h"
-#include "tools/find_command.h"
-#include "tools/input_file.h"
-#include "tools/search_options.h"
-#include "tools/search_setup.h"
-#include "tools/tool.h"
+#include "cli/find_command.h"
+#include "formats/input_file.h"
+#include "run/search_options.h"
+#include "run/search_setup.h"
+#include "formats/tool.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "cluster/messages.h"
-#include "tools/prove_spread.h"
+#include "cli/prove_spread.h"
 
 using namespace prove;
 

@@ -24,7 +24,7 @@
 #include "foundation/fatal.h"
 #include "search/driver.h"
 #include "search/run.h"
-#include "tools/search_options.h"
+#include "run/search_options.h"
 
 namespace {
 

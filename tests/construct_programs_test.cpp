@@ -9,9 +9,9 @@
 
 #include "child_process.h"
 #include "construct/construct.h"
-#include "tools/program_record.h"
-#include "tools/record.h"
-#include "tools/sbox_text.h"
+#include "formats/program_record.h"
+#include "formats/record.h"
+#include "formats/sbox_text.h"
 
 namespace {
 

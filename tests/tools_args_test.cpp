@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "child_process.h"
-#include "tools/args.h"
-#include "tools/sbox_text.h"
-#include "tools/tool.h"
+#include "formats/args.h"
+#include "formats/sbox_text.h"
+#include "formats/tool.h"
 #include "tools_support.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <map>
 
 #include "child_process.h"
-#include "tools/record.h"
+#include "formats/record.h"
 #include "tools_support.h"
 
 namespace {

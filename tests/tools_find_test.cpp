@@ -15,8 +15,8 @@
 #include "child_process.h"
 #include "tools_json_reader.h"
 #include "tools_support.h"
-#include "tools/find_helpers.h"
-#include "tools/find_schedule.h"
+#include "find/find_helpers.h"
+#include "find/find_schedule.h"
 
 namespace {
 

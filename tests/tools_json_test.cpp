@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "tools/json.h"
+#include "formats/json.h"
 #include "tools_json_reader.h"
 
 namespace {

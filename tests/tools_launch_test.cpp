@@ -1,4 +1,4 @@
-// Starting the search from the command line: tools/run-search.sh preparing run/sb2.txt from a
+// Starting the search from the command line: scripts/run-search.sh preparing run/sb2.txt from a
 // list in any form, given from any directory, going on with a stopped search and never
 // overwriting one, and prgs1 refusing arguments. Also the promises
 // of the test helpers that every test relies on: a child that cannot enter its directory stops
@@ -35,8 +35,8 @@ struct script_tree {
     script_tree() {
         for (const char* dir : {"/tools", "/bin", "/build", "/build/tools", "/data"})
             EXPECT_TRUE(make_dir(root + dir)) << dir;
-        write_file(root + "/tools/run-search.sh", read_file(std::string(TEST_DATA_DIR) + "/../tools/run-search.sh"));
-        write_file(root + "/tools/prerequisites.sh", "ensure_prerequisites() { :; }\n");
+        write_file(root + "/scripts/run-search.sh", read_file(std::string(TEST_DATA_DIR) + "/../scripts/run-search.sh"));
+        write_file(root + "/scripts/prerequisites.sh", "ensure_prerequisites() { :; }\n");
         write_file(root + "/data/ciphers.txt", read_file(std::string(TEST_DATA_DIR) + "/ciphers.txt"));
         write_executable(root + "/build/tools/sbtool", std::string("#!/bin/sh\n") +
                                                            "[ \"$1\" = search ] && echo \"sbtool $* in $(pwd)\" && exit 0\n" +
@@ -48,7 +48,7 @@ struct script_tree {
     // The script run from lists/work with `args`.
     tool_result run(const std::string& args) const {
         return shell("cd " + quoted(lists + "/work") + " && PATH=" + quoted(root + "/bin") + ":\"$PATH\" bash " +
-                     quoted(root + "/tools/run-search.sh") + " " + args);
+                     quoted(root + "/scripts/run-search.sh") + " " + args);
     }
 };
 
@@ -150,8 +150,8 @@ TEST(RunSearchScript, RefusedListsKeepTheEarlierOne) {
         {"../twice.txt", 1, refusal("twice.txt")},
         {"../empty.txt", 1, refusal("empty.txt")},
         {"../seventeen.txt", 1, refusal("seventeen.txt")},
-        {"--help", 2, "usage: tools/run-search.sh [LIST]\n"},
-        {"../twice.txt ../empty.txt", 2, "usage: tools/run-search.sh [LIST]\n"},
+        {"--help", 2, "usage: scripts/run-search.sh [LIST]\n"},
+        {"../twice.txt ../empty.txt", 2, "usage: scripts/run-search.sh [LIST]\n"},
     };
     for (const auto& c : cases) {
         const tool_result r = tree.run(c.args);
@@ -180,7 +180,7 @@ TEST(PrerequisitesScript, LeavesOutOptionalPackagesItCannotInstall) {
         {"cmake", "cmake", 1, "cannot install cmake, which the build needs " + held + ": install them and run again\n"}};
     for (const auto& c : cases) {
         const tool_result r = shell("cd " + quoted(TEST_DATA_DIR "/..") + " && APT_LOCK_SECONDS=7 REFUSED=" + c.refused +
-                                    " PATH=" + quoted(bin) + ":\"$PATH\" bash -c 'set -euo pipefail; . tools/prerequisites.sh; "
+                                    " PATH=" + quoted(bin) + ":\"$PATH\" bash -c 'set -euo pipefail; . scripts/prerequisites.sh; "
                                     "install_prerequisites \"" + c.required + "\" openmpi-bin python3-dev; echo building'");
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_EQ(r.out, std::string("installing ") + c.required + (*c.required ? " " : "") + "openmpi-bin python3-dev\n" + c.out);

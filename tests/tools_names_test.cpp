@@ -3,8 +3,8 @@
 
 #include <tuple>
 
-#include "tools/find_plan.h"
-#include "tools/portfolio.h"
+#include "find/find_plan.h"
+#include "find/portfolio.h"
 #include "tools_json_reader.h"
 #include "tools_support.h"
 

@@ -6,7 +6,7 @@
 #include <map>
 
 #include "child_process.h"
-#include "tools/relabel.h"
+#include "analysis/relabel.h"
 #include "tools_json_reader.h"
 #include "tools_support.h"
 

@@ -18,7 +18,7 @@
 
 #include "child_process.h"
 #include "search/driver.h"
-#include "tools/tool.h"
+#include "cli/commands.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "child_process.h"
-#include "tools/targets.h"
+#include "analysis/targets.h"
 #include "tools_support.h"
 
 namespace {

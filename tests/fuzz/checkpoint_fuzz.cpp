@@ -5,7 +5,7 @@
 // bytes, or the reader and the writer disagree on a field. Any other fault (a sanitizer's
 // finding, a failed assertion) aborts.
 //
-// Run it with tools/run-fuzz.sh (clang only), which also seeds its corpus with a checkpoint that
+// Run it with scripts/run-fuzz.sh (clang only), which also seeds its corpus with a checkpoint that
 // a short search writes.
 #include <cstdint>
 #include <cstdlib>

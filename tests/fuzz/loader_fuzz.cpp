@@ -4,7 +4,7 @@
 // self-check, a partial list reported incomplete, or a loaded row or triple that its own
 // lookup does not find is a bug and aborts.
 //
-// Run it with tools/run-fuzz.sh (clang only), which also seeds its corpus.
+// Run it with scripts/run-fuzz.sh (clang only), which also seeds its corpus.
 #include <cstdint>
 #include <cstdlib>
 #include <sstream>

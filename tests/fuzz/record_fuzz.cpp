@@ -5,7 +5,7 @@
 // record whose program is not as long as its "r" field says, or an instruction whose text does
 // not read back as the same instruction is a bug and aborts, as does any sanitizer's finding.
 //
-// Run it with tools/run-fuzz.sh (clang only), which also seeds its corpus.
+// Run it with scripts/run-fuzz.sh (clang only), which also seeds its corpus.
 #include <cstdint>
 #include <cstdlib>
 #include <sstream>
@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "fuzz_work_dir.h"
-#include "tools/record.h"
-#include "tools/tool.h"
+#include "formats/record.h"
+#include "formats/tool.h"
 
 namespace {
 

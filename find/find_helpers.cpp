@@ -1,0 +1,83 @@
+#include "find/find_helpers.h"
+
+#include <chrono>
+#include <limits>
+#include <stdexcept>
+
+#include "construct/construct.h"
+#include "foundation/fatal.h"
+#include "formats/program_record.h"
+#include "formats/tool.h"
+
+namespace {
+
+// States per side of the constructive search, as sbtool construct has them: the side from the
+// identity is built once per process (about 11 s of one core) and shared by every S-box, whose
+// own side then takes a second or two.
+constexpr size_t construct_states = construct_budget{}.states_per_side;
+
+constexpr double unbounded = std::numeric_limits<double>::infinity();
+
+std::string constructive_record(const helper_task& task) {
+    construct_budget budget;
+    budget.seconds = unbounded;
+    budget.shrink_seconds = unbounded;
+    budget.states_per_side = construct_states;
+    const constructed_program c = constructive_program(task.sbox, {false}, budget);
+    if (computed_sbox(c.program, c.locks) != task.sbox)
+        throw std::logic_error("the constructive program does not compute " + hex_text(task.sbox));
+    return program_record(task.number, 0, search_program(c.program), c.locks, "", "");
+}
+
+std::string shrunk_record(const helper_task& task) {
+    const record& r = task.program;
+    machine_program program;
+    try {
+        program = five_register_program(r.program, "record " + std::to_string(r.number));
+    } catch (const tool_error&) {
+        return "";  // a program of more registers or constants: not the shrinker's to shorten
+    }
+    const machine_program before = program;
+    std::array<int, 4> locks = r.locks;
+    shrink_options o;
+    o.seconds = unbounded;
+    shrink_program(program, locks, o);
+    if (program.size() >= before.size()) return "";
+    if (computed_sbox(program, locks) != computed_sbox(before, r.locks))
+        throw std::logic_error("the shrunk program of record " + std::to_string(r.number) +
+                               " computes another S-box");
+    std::string inverse_line, perm_line;
+    for (const inverse_entry& e : r.inverses) inverse_line += " in " + std::to_string(e.row);
+    for (int p : r.perms) perm_line += " p " + std::to_string(p);
+    return program_record(r.number, r.row, search_program(program), locks, inverse_line, perm_line);
+}
+
+}  // namespace
+
+std::string perform_task(const helper_task& task) {
+    return task.shrink ? shrunk_record(task) : constructive_record(task);
+}
+
+find_helpers::find_helpers(portfolio& findings, int threads) : findings_(findings) {
+    for (int t = 0; t < threads; t++) threads_.emplace_back([this] { work(); });
+}
+
+find_helpers::~find_helpers() {
+    ending_ = true;
+    for (std::thread& t : threads_) t.join();
+}
+
+void find_helpers::work() {
+    while (!ending_) {
+        helper_task task;
+        if (holding_ || !findings_.take_task(task)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            continue;
+        }
+        try {
+            findings_.task_done(task, perform_task(task));
+        } catch (const std::exception& e) {
+            fatal(std::string("internal error: ") + e.what() + "\n", 3);
+        }
+    }
+}

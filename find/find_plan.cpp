@@ -1,0 +1,148 @@
+#include "find/find_plan.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <sstream>
+
+#include "foundation/whole_file.h"
+#include "formats/input_file.h"
+#include "run/search_setup.h"
+#include "formats/target_list.h"
+#include "formats/tool.h"
+
+namespace {
+
+const char* const sboxes_name = "sboxes.txt";
+const char* const variants_name = "variants.txt";
+
+std::string in(const std::string& dir, const std::string& name) {
+    return dir.empty() ? name : dir + "/" + name;
+}
+
+// The named S-boxes as an @FILE: one a line, hexadecimal, with "# NAME" when it has a name.
+std::string sboxes_file(const std::vector<sourced_sbox>& named) {
+    std::string text;
+    for (const sourced_sbox& s : named) text += hex_text(s.values) + (s.name.empty() ? "" : "  # " + s.name) + "\n";
+    return text;
+}
+
+}  // namespace
+
+variant_options read_variants(const std::string& text) {
+    variant_options v;
+    if (text == "none") return v;
+    const std::pair<const char*, bool*> words[] = {
+        {"inverse", &v.inverse}, {"perms", &v.perms}, {"in-xor", &v.in_xor}, {"out-xor", &v.out_xor}};
+    size_t start = 0;
+    for (bool known = true; known;) {
+        const size_t comma = text.find(',', start);
+        const std::string word = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        known = false;
+        for (const auto& [name, flag] : words)
+            if (word == name) known = *flag = true;
+        if (known && comma == std::string::npos) return v;
+        start = comma + 1;
+    }
+    usage_error("--variants takes none, or some of inverse, perms, in-xor and out-xor separated by commas, not \"" +
+                printable(text) + "\"");
+}
+
+std::string variants_text(const variant_options& v) {
+    std::string text;
+    const std::pair<bool, const char*> words[] = {
+        {v.inverse, "inverse"}, {v.perms, "perms"}, {v.in_xor, "in-xor"}, {v.out_xor, "out-xor"}};
+    for (const auto& [on, word] : words)
+        if (on) text += (text.empty() ? "" : ",") + std::string(word);
+    return text.empty() ? "none" : text;
+}
+
+accepted_constants constants_of(const variant_options& v) {
+    return {v.in_xor, v.out_xor};
+}
+
+find_definition define_find(const std::vector<sourced_sbox>& named, const variant_options& variants) {
+    find_definition d{named, variants, {}, {}, {}};
+    for (size_t i = 0; i < named.size(); i++)
+        for (size_t k = 0; k < i; k++)
+            if (named[i].values == named[k].values)
+                data_error("S-box " + hex_text(named[i].values) + " is named twice (" + named[k].where + " and " +
+                           named[i].where + ")");
+    for (const sourced_sbox& one : named) {
+        const std::vector<Sbox> list = target_variants({one}, variants);
+        const std::string faults = capacity_faults(count_list(list));
+        if (!faults.empty()) data_error("the search cannot load the list of " + hex_text(one.values) + ": " + faults);
+        std::ostringstream text;
+        for (const Sbox& s : list) text << s << "\n";
+        check_target_list(text.str(), "sb2.txt");
+        d.lists.push_back(text.str());
+    }
+    std::vector<std::set<std::string>> searched_lists;
+    for (size_t i = 0; i < d.lists.size(); i++) {
+        std::set<std::string> lines;
+        std::istringstream text(d.lists[i]);
+        for (std::string line; std::getline(text, line);) lines.insert(line);
+        const auto shared = std::find(searched_lists.begin(), searched_lists.end(), lines);
+        d.list_of.push_back(static_cast<int>(shared - searched_lists.begin()));
+        if (shared != searched_lists.end()) continue;
+        searched_lists.push_back(std::move(lines));
+        d.searched.push_back(static_cast<int>(i));
+    }
+    return d;
+}
+
+void save_definition(const std::string& dir, const find_definition& d) {
+    write_whole_file(in(dir, sboxes_name), sboxes_file(d.named));
+    write_whole_file(in(dir, variants_name), variants_text(d.variants) + "\n");
+}
+
+bool holds_find(const std::string& dir) {
+    for (const char* name : {sboxes_name, variants_name, "find.txt", "members"})
+        if (access(in(dir, name).c_str(), F_OK) == 0) return true;
+    return false;
+}
+
+find_definition load_definition(const std::string& dir, const std::vector<sourced_sbox>& named_again,
+                                const variant_options* variants_again, const std::string& program) {
+    const std::string where = dir.empty() ? std::string("here") : "in " + printable(dir);
+    bool has_variants = false;
+    const std::string variants = read_if_present(in(dir, variants_name), &has_variants);
+    const bool has_sboxes = access(in(dir, sboxes_name).c_str(), F_OK) == 0;
+    if (!has_variants && !has_sboxes && !holds_find(dir))
+        data_error("cannot resume: no find " + where + " (it keeps sboxes.txt and variants.txt): start it without --resume");
+    const std::string go_on = program + " --resume" + (dir.empty() ? "" : " --dir " + shell_word(dir));
+    if (!has_sboxes && named_again.empty())
+        data_error("cannot resume: the find " + where + " has lost its sboxes.txt (the rest of it remains): give its " +
+                   "S-boxes again, as find.txt names them: " + go_on + " SBOX...");
+    if (!has_variants && !variants_again)
+        data_error("cannot resume: the find " + where + " has lost its variants.txt (the rest of it remains): give " +
+                   "its variants again, as find.txt names them: " + go_on + " --variants LIST");
+    if (has_sboxes && access(in(dir, sboxes_name).c_str(), R_OK) != 0)
+        data_error("cannot resume: cannot read " + printable(in(dir, sboxes_name)));
+    const std::vector<sourced_sbox> named =
+        has_sboxes ? expand_sbox_args({"@" + in(dir, sboxes_name)}, true) : named_again;
+    variant_options v;
+    if (has_variants) {
+        const std::string words = variants.substr(0, variants.find('\n'));
+        try {
+            v = read_variants(words);
+        } catch (const tool_error&) {
+            data_error("cannot resume: variants.txt does not name variants (\"" + printable(words) + "\")");
+        }
+    } else {
+        v = *variants_again;
+    }
+    if (named.empty()) data_error("cannot resume: sboxes.txt names no S-box");
+    const find_definition d = define_find(named, v);
+    if (!has_sboxes || !has_variants) save_definition(dir, d);
+    return d;
+}
+
+void write_whole_file(const std::string& path, const std::string& text) {
+    if (const int error = write_whole(path, text))
+        data_error("cannot write " + printable(path) + ": " + std::strerror(error));
+}

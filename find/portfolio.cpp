@@ -1,0 +1,580 @@
+#include "find/portfolio.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+
+#include "analysis/emit.h"
+#include "formats/json.h"
+#include "formats/names.h"
+#include "formats/tool.h"
+
+namespace {
+
+// A record's rank: its kind (members' records, then shrunk ones, then constructive ones), then
+// its member and number (for a shrunk record, its source's; for a constructive one, the task's
+// number), so that earlier members name a program first.
+constexpr int number_bits = 32;
+constexpr int kind_shift = 62;
+constexpr uint64_t base_mask = (uint64_t(1) << kind_shift) - 1;
+
+uint64_t kind_rank(record_kind kind, uint64_t base) {
+    return static_cast<uint64_t>(kind) << kind_shift | base;
+}
+
+// Takes `located` for `target` when it computes it and comes before what is held; its length
+// for the target, or -1 when it does not compute it.
+long consider(const located_record& located, const sbox_values& target, const accepted_constants& accepted,
+              shortest& held) {
+    const std::optional<program_match> m = find_match(target, located.fields.sbox, accepted);
+    if (!m) return -1;
+    const long length = match_length(located.fields, *m);
+    if (!held.holder || length < held.length || (length == held.length && located.rank < held.holder->rank))
+        held = {&located, *m, length};
+    return length;
+}
+
+// Puts a record of the given rank and length for a target on its stairs when no record of lower
+// rank there is as short, taking off those of higher rank that are not shorter. Whether it went on.
+bool climb(std::map<uint64_t, std::pair<long, const located_record*>>& stairs, const located_record& r, long length) {
+    auto at = stairs.lower_bound(r.rank);
+    if (at != stairs.begin() && std::prev(at)->second.first <= length) return false;
+    while (at != stairs.end() && at->second.first >= length) at = stairs.erase(at);
+    stairs.emplace(r.rank, std::make_pair(length, &r));
+    return true;
+}
+
+// "members/K/prgs1b.txt": the output of member K, relative to DIR.
+std::string output_of(long member) {
+    return "members/" + std::to_string(member) + "/prgs1b.txt";
+}
+
+// Identifiers for the named S-boxes, made distinct with "_2", "_3", ... in order.
+std::vector<std::string> distinct_identifiers(const std::vector<named_result>& results) {
+    std::vector<std::string> ids;
+    std::set<std::string> taken;
+    for (const named_result& n : results) {
+        const std::string base = c_identifier_of(n.name, hex_text(n.sbox));
+        std::string id = base;
+        for (int k = 2; !taken.insert(id).second || !taken.insert(id + "_inverse").second; k++)
+            id = base + "_" + std::to_string(k);
+        ids.push_back(id);
+    }
+    return ids;
+}
+
+// The end of the first line of an S-box's C file, after the name: the S-box and its inverse.
+std::string code_head_end(const named_result& n) {
+    return " (" + hex_text(n.sbox) + ") and its inverse (" + hex_text(n.inverse) +
+           "): the shortest programs sbtool find has found. */";
+}
+
+// "0-13, 15, 17-18": a set of members as ranges.
+std::string ranges_text(const std::vector<long>& members) {
+    std::string text;
+    for (size_t i = 0; i < members.size();) {
+        size_t j = i;
+        while (j + 1 < members.size() && members[j + 1] == members[j] + 1) j++;
+        text += (text.empty() ? "" : ", ") + std::to_string(members[i]) +
+                (j > i ? "-" + std::to_string(members[j]) : "");
+        i = j + 1;
+    }
+    return text;
+}
+
+std::string length_text(const shortest& s) {
+    return s.holder ? std::to_string(s.length) : "-";
+}
+
+// The member of the holder, "3s" when shrunk from a record of member 3, "c" when constructive.
+std::string member_text(const shortest& s) {
+    if (!s.holder) return "-";
+    const record_kind kind = kind_of(*s.holder);
+    if (kind == record_kind::constructive) return "c";
+    return std::to_string(member_of(*s.holder)) + (kind == record_kind::shrunk ? "s" : "");
+}
+
+std::string number_text(const shortest& s) {
+    return s.holder && kind_of(*s.holder) != record_kind::constructive ? std::to_string(s.holder->fields.number)
+                                                                         : "-";
+}
+
+bool any_helper_holds(const std::vector<named_result>& results) {
+    for (const named_result& n : results)
+        for (const shortest* s : {&n.direct, &n.of_inverse})
+            if (s->holder && kind_of(*s->holder) != record_kind::search) return true;
+    return false;
+}
+
+const char* const kind_names[] = {"search", "shrunk", "constructive"};
+
+std::string sum_text(const named_result& n) {
+    if (!n.direct.holder || !n.of_inverse.holder) return "-";
+    return std::to_string(n.direct.length + n.of_inverse.length);
+}
+
+void write_limits(json_writer& json, const search_limits& l) {
+    json.key("max_length").value(l.length);
+    json.key("deadlines").begin_array().value(l.deadline[0]).value(l.deadline[1]).value(l.deadline[2]).end_array();
+}
+
+// A shortest program: how it was found ("search", "shrunk" or "constructive"), and for a member's
+// record or one shrunk from it the member, record, file, seed and limits (null when
+// constructive); a shrunk one also has the length it was shrunk from.
+void write_shortest(json_writer& json, const shortest& s, const std::string& code_file, const member_plan& plan,
+                    const located_record* source, const std::map<uint64_t, double>& found_seconds) {
+    if (!s.holder) {
+        json.null();
+        return;
+    }
+    const record& r = s.holder->fields;
+    const record_kind kind = kind_of(*s.holder);
+    json.begin_object();
+    json.key("length").value(s.length);
+    json.key("how").value(kind_names[static_cast<int>(kind)]);
+    if (kind == record_kind::constructive) {
+        for (const char* key : {"member", "record", "file", "seed", "max_length", "deadlines"}) json.key(key).null();
+    } else {
+        json.key("member").value(plan.member);
+        json.key("record").value(r.number);
+        json.key("file").value(s.holder->file);
+        json.key("seed").value(static_cast<long long>(plan.seed));
+        write_limits(json, plan.limits);
+    }
+    if (kind == record_kind::shrunk && source) json.key("shrunk_from_length").value(instruction_count(source->fields));
+    json.key("record_sbox").value(hex_text(r.sbox));
+    json.key("wiring").begin_object();
+    json.key("inputs").values(s.match.how.reads);
+    json.key("outputs").values(output_registers(s.match.how, r.locks));
+    json.key("input_xor").value(s.match.in_xor);
+    json.key("output_xor").value(s.match.out_xor);
+    json.key("text").value(match_wiring_text(s.match, r.locks));
+    json.end_object();
+    json.key("program").begin_array();
+    for (const ot& x : r.program) json.value(instruction_text(x));
+    json.end_array();
+    json.key("code").value(code_file);
+    json.key("found_seconds");
+    const auto found = found_seconds.find(s.holder->rank);
+    if (found != found_seconds.end()) json.value(found->second, 3);
+    else json.null();
+    json.end_object();
+}
+
+}  // namespace
+
+std::string foreign_code_file(const find_definition& d, const std::string& dir) {
+    const std::vector<named_result> results = named_results(d.named);
+    const std::vector<std::string> names = distinct_identifiers(results);
+    for (size_t i = 0; i < results.size(); i++) {
+        const std::string path = (dir.empty() ? "" : dir + "/") + names[i] + ".c";
+        struct stat info;
+        if (::lstat(path.c_str(), &info) != 0) continue;
+        std::string head;
+        std::ifstream file(path);
+        const bool read = S_ISREG(info.st_mode) && std::getline(file, head);
+        const std::string end = code_head_end(results[i]);
+        const bool own = read && head.rfind("/* ", 0) == 0 && head.size() >= end.size() &&
+                         head.compare(head.size() - end.size(), end.size(), end) == 0;
+        if (!own) return path;
+    }
+    return "";
+}
+
+long member_of(const located_record& r) {
+    return static_cast<long>((r.rank & base_mask) >> number_bits);
+}
+
+record_kind kind_of(const located_record& r) {
+    return static_cast<record_kind>(r.rank >> kind_shift);
+}
+
+portfolio::portfolio(const find_definition& d)
+    : definition_(d), accepted_(constants_of(d.variants)), results_(named_results(d.named)) {
+    code_names_ = distinct_identifiers(results_);
+    search_results_ = results_;
+    stairs_.resize(2 * results_.size());
+    // A constructive task per distinct S-box among the named ones and their inverses.
+    std::set<sbox_values> asked;
+    for (const named_result& n : results_)
+        for (const sbox_values& s : {n.sbox, n.inverse})
+            if (asked.insert(s).second) {
+                helper_task t;
+                t.number = static_cast<long>(tasks_.size()) + 1;
+                t.sbox = s;
+                tasks_.push_back(t);
+            }
+    constructed_.resize(tasks_.size(), nullptr);
+}
+
+bool portfolio::take_task(helper_task& task) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (tasks_.empty()) return false;
+    task = std::move(tasks_.front());
+    tasks_.pop_front();
+    tasks_running_++;
+    return true;
+}
+
+void portfolio::task_done(const helper_task& task, const std::string& result) {
+    std::lock_guard<std::mutex> hold(lock_);
+    tasks_running_--;
+    const uint64_t rank = task.shrink ? kind_rank(record_kind::shrunk, task.source)
+                                      : kind_rank(record_kind::constructive, static_cast<uint64_t>(task.number));
+    const located_record* made = nullptr;
+    if (!result.empty()) {
+        take_helper_record(result, rank);
+        made = &helper_records_.back();
+    }
+    if (task.shrink) shrunk_[task.source] = made;
+    else constructed_[static_cast<size_t>(task.number - 1)] = made;
+    combine();
+    version_++;
+}
+
+long portfolio::tasks_left() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return static_cast<long>(tasks_.size()) + tasks_running_;
+}
+
+long portfolio::tasks_running() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return tasks_running_;
+}
+
+void portfolio::take_helper_record(const std::string& text, uint64_t rank) {
+    const std::vector<raw_record> raws = split_output(text).records;
+    located_record located;
+    std::string problem;
+    if (raws.size() != 1 || !parse_record(raws[0], located.fields, problem) || !computes_printed_sbox(located.fields))
+        throw std::logic_error("a helper's record does not parse or compute its S-box: " + problem);
+    located.rank = rank;
+    const bool shrunk = kind_of(located) == record_kind::shrunk;
+    located.file = shrunk ? by_rank_.at(rank & base_mask)->file : "";
+    located.id = (shrunk ? "shrunk:" : "constructive:") + std::to_string(located.fields.number);
+    if (clock_started_)
+        found_seconds_[rank] = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+    helper_records_.push_back(std::move(located));
+}
+
+void portfolio::combine() {
+    results_ = search_results_;
+    for (const located_record* c : constructed_)
+        if (c) consider_record(*c, results_, accepted_);
+    std::set<uint64_t> stepped;
+    for (const auto& stairs : stairs_)
+        for (const auto& [rank, step] : stairs) stepped.insert(rank);
+    for (uint64_t rank : stepped) {
+        const auto at = shrunk_.find(rank);
+        if (at != shrunk_.end() && at->second) consider_record(*at->second, results_, accepted_);
+    }
+}
+
+const located_record* portfolio::source_of(const located_record& r) const {
+    if (kind_of(r) != record_kind::shrunk) return nullptr;
+    const auto at = by_rank_.find(r.rank & base_mask);
+    return at == by_rank_.end() ? nullptr : at->second;
+}
+
+std::string portfolio::source_text(const located_record& r) const {
+    const record_kind kind = kind_of(r);
+    if (kind == record_kind::constructive) return "constructive";
+    const member_plan by = plan(member_of(r));
+    const std::string search = "member " + std::to_string(by.member) + " (" + limits_label(by.limits) + ", seed " +
+                               std::to_string(by.seed) + ") record " + std::to_string(r.fields.number);
+    if (kind == record_kind::search) return search;
+    const located_record* source = source_of(r);
+    return "shrunk from " + search + " (" + std::to_string(source ? instruction_count(source->fields) : 0) +
+           " instructions)";
+}
+
+std::string portfolio::take_output(long member, const std::string& output) {
+    std::lock_guard<std::mutex> hold(lock_);
+    return take(member, output);
+}
+
+std::string portfolio::take(long member, const std::string& output) {
+    member_report& m = report_of(member);
+    const std::string file = output_of(member);
+    for (const raw_record& raw : split_output(output).records) {
+        if (is_cut_short(raw)) continue;
+        located_record located;
+        record& r = located.fields;
+        std::string problem;
+        if (!parse_record(raw, r, problem)) return file + ": " + problem;
+        if (r.number <= m.records) continue;
+        if (r.number != m.records + 1 || r.number >= (1L << number_bits))
+            return file + ": record " + std::to_string(r.number) + " follows record " + std::to_string(m.records);
+        if (!computes_printed_sbox(r))
+            return file + ": record " + std::to_string(r.number) + ": the program does not compute the S-box it prints";
+        located.file = file;
+        located.id = std::to_string(member) + ":" + std::to_string(r.number);
+        located.rank = static_cast<uint64_t>(member) << number_bits | static_cast<uint64_t>(r.number);
+        if (clock_started_)
+            found_seconds_[located.rank] =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+        records_.push_back(std::move(located));
+        const located_record& taken = records_.back();
+        by_rank_[taken.rank] = &taken;
+        // A record that goes on no stairs changes no best, so the findings are combined again
+        // only when one does.
+        bool matched = false, climbed = false;
+        for (size_t i = 0; i < search_results_.size(); i++) {
+            named_result& n = search_results_[i];
+            for (int inverse = 0; inverse < 2; inverse++) {
+                const long length = consider(taken, inverse ? n.inverse : n.sbox, accepted_,
+                                             inverse ? n.of_inverse : n.direct);
+                if (length < 0) continue;
+                matched = true;
+                // A record that goes on the stairs is shrunk, once.
+                if (!climb(stairs_[2 * i + inverse], taken, length)) continue;
+                climbed = true;
+                if (!shrunk_.count(taken.rank)) {
+                    shrunk_[taken.rank] = nullptr;
+                    helper_task t;
+                    t.shrink = true;
+                    t.number = taken.fields.number;
+                    t.source = taken.rank;
+                    t.program = taken.fields;
+                    tasks_.push_back(std::move(t));
+                }
+            }
+        }
+        if (!matched) unmatched_++;
+        if (climbed) combine();
+        m.records = r.number;
+        version_++;
+    }
+    return "";
+}
+
+member_report& portfolio::report_of(long member) {
+    auto at = members_.find(member);
+    if (at == members_.end()) at = members_.emplace(member, member_report{plan(member)}).first;
+    return at->second;
+}
+
+void portfolio::member_started(long member) {
+    std::lock_guard<std::mutex> hold(lock_);
+    report_of(member).running = true;
+    version_++;
+}
+
+void portfolio::member_ended(long member, bool complete, double seconds) {
+    std::lock_guard<std::mutex> hold(lock_);
+    member_report& m = report_of(member);
+    m.running = false;
+    m.complete = complete;
+    m.seconds = complete ? seconds : -1;
+    version_++;
+}
+
+void portfolio::members_stopped() {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (auto& [k, m] : members_)
+        if (m.running) m.running = false;
+    version_++;
+}
+
+void portfolio::start_clock() {
+    std::lock_guard<std::mutex> hold(lock_);
+    started_ = std::chrono::steady_clock::now();
+    clock_started_ = true;
+}
+
+member_plan portfolio::plan(long member) const {
+    member_plan p = schedule_.plan_of(member, static_cast<int>(definition_.searched.size()));
+    p.sbox = definition_.searched[static_cast<size_t>(p.sbox)];
+    return p;
+}
+
+member_plan portfolio::plan_of_holder(const shortest& s) const {
+    return s.holder && kind_of(*s.holder) != record_kind::constructive ? plan(member_of(*s.holder)) : member_plan{};
+}
+
+bool portfolio::complete(long member) const {
+    std::lock_guard<std::mutex> hold(lock_);
+    const auto at = members_.find(member);
+    return at != members_.end() && at->second.complete;
+}
+
+long portfolio::members_done() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    long done = 0;
+    for (const auto& [k, m] : members_) done += m.complete;
+    return done;
+}
+
+uint64_t portfolio::version() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return version_;
+}
+
+// "members done: 14 (0-13)", the same per limit setting, and the members running or stopped
+// within their pass, whose records so far count.
+std::string portfolio::done_text() const {
+    std::vector<long> done, running, stopped;
+    long per_setting[limit_settings] = {};
+    for (const auto& [k, m] : members_) {
+        if (m.complete) per_setting[m.plan.setting]++;
+        (m.complete ? done : m.running ? running : stopped).push_back(k);
+    }
+    std::string text = "members done: " + std::to_string(done.size()) +
+                       (done.empty() ? "" : " (" + ranges_text(done) + ")") + "\nby limits:";
+    for (int s = 0; s < limit_settings; s++)
+        text += (s ? ", " : " ") + limits_label(setting_of(s).limits) + " " + std::to_string(per_setting[s]);
+    text += "\n";
+    if (!running.empty()) text += "running (their records so far count): " + ranges_text(running) + "\n";
+    if (!stopped.empty()) text += "stopped within their pass (their records so far count): " + ranges_text(stopped) + "\n";
+    return text;
+}
+
+std::string portfolio::text() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    std::ostringstream out;
+    const std::vector<int>& searched = definition_.searched;
+    if (searched.size() == results_.size()) {
+        out << "S-boxes: " << results_.size() << " named, member K searching the list of S-box K mod "
+            << results_.size() << " (variants: " << variants_text(definition_.variants) << ")\n";
+    } else {
+        // Some S-boxes share a list (one named with its inverse): the lists, each with the
+        // S-boxes it serves.
+        out << "S-boxes: " << results_.size() << " named, member K searching list K mod " << searched.size()
+            << " (variants: " << variants_text(definition_.variants) << ")\n";
+        for (size_t l = 0; l < searched.size(); l++) {
+            std::string names;
+            for (size_t i = 0; i < results_.size(); i++)
+                if (definition_.list_of[i] == static_cast<int>(l))
+                    names += (names.empty() ? "" : ", ") + shown_name(results_[i].name);
+            out << "list " << l << " for " << names << "\n";
+        }
+    }
+    out << done_text() << "\n";
+    // Narrow headers, so that the table fits 80 columns with names of up to 11 characters.
+    std::vector<std::vector<std::string>> rows = {
+        {"name", "sbox", "len", "member", "record", "inverse", "member", "record", "sum"}};
+    for (const named_result& n : results_)
+        rows.push_back({shown_name(n.name), hex_text(n.sbox), length_text(n.direct), member_text(n.direct),
+                        number_text(n.direct), length_text(n.of_inverse), member_text(n.of_inverse),
+                        number_text(n.of_inverse), sum_text(n)});
+    print_columns(rows, out);
+    if (any_helper_holds(results_))
+        out << "(member c: a constructive program; 3s: a record of member 3, shrunk)\n";
+    std::string wirings;
+    for (size_t i = 0; i < results_.size(); i++) {
+        const named_result& n = results_[i];
+        for (const shortest* s : {&n.direct, &n.of_inverse}) {
+            if (!s->holder) continue;
+            wirings += shown_name(n.name) + (s == &n.of_inverse ? " inverse" : "") + ": " + source_text(*s->holder) +
+                       ", in " + code_names_[i] + ".c\n    " + match_wiring_text(s->match, s->holder->fields.locks) +
+                       "\n";
+        }
+    }
+    if (!wirings.empty()) out << "\n" << wirings;
+    out << "\nrecords that compute no named S-box: " << unmatched_ << "\n";
+    return out.str();
+}
+
+std::string portfolio::json() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    std::ostringstream out;
+    json_writer json(out);
+    json.begin_object();
+    json.key("variants").value(variants_text(definition_.variants));
+    json.key("sboxes").begin_array();
+    for (size_t i = 0; i < results_.size(); i++) {
+        const named_result& n = results_[i];
+        const std::string file = code_names_[i] + ".c";
+        json.begin_object();
+        json.key("name").value(n.name);
+        json.key("sbox").value(hex_text(n.sbox));
+        json.key("inverse").value(hex_text(n.inverse));
+        json.key("shortest");
+        write_shortest(json, n.direct, file, plan_of_holder(n.direct),
+                       n.direct.holder ? source_of(*n.direct.holder) : nullptr, found_seconds_);
+        json.key("inverse_shortest");
+        write_shortest(json, n.of_inverse, file, plan_of_holder(n.of_inverse),
+                       n.of_inverse.holder ? source_of(*n.of_inverse.holder) : nullptr, found_seconds_);
+        json.key("sum");
+        if (n.direct.holder && n.of_inverse.holder) json.value(n.direct.length + n.of_inverse.length);
+        else json.null();
+        json.end_object();
+    }
+    json.end_array();
+    json.key("unmatched").value(unmatched_);
+    json.key("members").begin_array();
+    for (const auto& [k, m] : members_) {
+        json.begin_object();
+        json.key("member").value(k);
+        json.key("sbox").value(hex_text(results_[static_cast<size_t>(m.plan.sbox)].sbox));
+        json.key("seed").value(static_cast<long long>(m.plan.seed));
+        write_limits(json, m.plan.limits);
+        json.key("complete").value(m.complete);
+        json.key("pass_seconds");
+        if (m.seconds >= 0) json.value(m.seconds, 3);
+        else json.null();
+        json.key("records").value(m.records);
+        json.end_object();
+    }
+    json.end_array().end_object().finish();
+    return out.str();
+}
+
+std::vector<code_file> portfolio::code() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    std::vector<code_file> files;
+    for (size_t i = 0; i < results_.size(); i++) {
+        const named_result& n = results_[i];
+        if (!n.direct.holder && !n.of_inverse.holder) continue;
+        std::string text = "/* " + comment_name(n.name) + code_head_end(n) + "\n#include <stdint.h>\n";
+        for (const shortest* s : {&n.direct, &n.of_inverse}) {
+            const bool inverse = s == &n.of_inverse;
+            text += "\n";
+            if (!s->holder) {
+                text += "/* No program for the " + std::string(inverse ? "inverse" : "S-box") + " has been found yet. */\n";
+                continue;
+            }
+            const long member = member_of(*s->holder);
+            const record_kind kind = kind_of(*s->holder);
+            text += c_function_for(s->holder->fields, s->match, inverse ? n.inverse : n.sbox,
+                                   code_names_[i] + (inverse ? "_inverse" : ""),
+                                   kind == record_kind::constructive
+                                       ? std::string("a constructive program")
+                                       : "member " + std::to_string(member) + ", report " +
+                                             std::to_string(s->holder->fields.number) +
+                                             (kind == record_kind::shrunk ? ", shrunk" : ""));
+        }
+        files.push_back({code_names_[i] + ".c", text});
+    }
+    return files;
+}
+
+std::vector<std::string> portfolio::live_lines() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    std::vector<std::vector<std::string>> rows = {{"name", "sbox", "length", "member", "inverse", "member"}};
+    for (const named_result& n : results_)
+        rows.push_back({shown_name(n.name, 60), hex_text(n.sbox), length_text(n.direct), member_text(n.direct),
+                        length_text(n.of_inverse), member_text(n.of_inverse)});
+    std::ostringstream table;
+    print_columns(rows, table);
+    std::vector<std::string> lines;
+    std::string line;
+    for (std::istringstream in(table.str()); std::getline(in, line);) lines.push_back(line);
+    long done[limit_settings] = {}, running[limit_settings] = {};
+    for (const auto& [k, m] : members_) {
+        if (m.complete) done[m.plan.setting]++;
+        if (m.running) running[m.plan.setting]++;
+    }
+    line = "members done (running):";
+    for (int s = 0; s < limit_settings; s++)
+        line += (s ? ",  " : " ") + limits_label(setting_of(s).limits) + " " + std::to_string(done[s]) + " (" +
+                std::to_string(running[s]) + ")";
+    lines.push_back(line);
+    return lines;
+}

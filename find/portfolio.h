@@ -1,0 +1,152 @@
+// The findings of sbtool find: the records its members wrote, the shortest program among them
+// for each named S-box and its inverse, and what each member did. Members report from any
+// thread. Of two programs as short, the one of the lower member, then the lower record number,
+// is named, so the findings depend on the records taken and not on the order they came in.
+//
+// Besides the members' records the portfolio holds programs made by helper tasks (find_helpers.h):
+// for every named S-box and its inverse a constructive program, and the shrunk program of every
+// record that is shorter for some named S-box or inverse than every record of a lower member or
+// number (those records, few per S-box, depend on the records taken alone, not on their order).
+// Of programs as short, a member's record is named before a shrunk one, and a shrunk one before
+// a constructive one.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "find/find_plan.h"
+#include "find/find_schedule.h"
+#include "formats/record.h"
+#include "analysis/shortest.h"
+
+// What is known of one member.
+struct member_report {
+    member_plan plan;
+    bool complete = false;  // its pass ended
+    bool running = false;   // its pass runs now
+    double seconds = -1;    // the pass's time in seconds; -1 while not known
+    long records = 0;       // records taken from it (numbers 1..records)
+};
+
+// Work for the helpers of a find: a constructive program for an S-box, or the shrink of a
+// record's program. Its result is the text of a record, empty when the shrink gained nothing.
+struct helper_task {
+    bool shrink = false;
+    long number = 0;      // constructive: the task's number from 1; shrink: the record's
+    sbox_values sbox{};   // constructive: the S-box to compute
+    uint64_t source = 0;  // shrink: the record's rank
+    record program;       // shrink: the record
+};
+
+// A file of C code for one named S-box.
+struct code_file {
+    std::string name;  // "PRESENT.c"
+    std::string text;
+};
+
+class portfolio {
+public:
+    explicit portfolio(const find_definition& d);
+    portfolio(const portfolio&) = delete;
+    portfolio& operator=(const portfolio&) = delete;
+
+    // Takes the records of a member's output text that have numbers above those taken from the
+    // member; a last record cut short is left. Empty, or what is wrong with a record (one that
+    // does not parse, or whose program does not compute the S-box it prints).
+    std::string take_output(long member, const std::string& output);
+    // A member has begun its pass; it has ended it, complete (after `seconds`, -1 when not
+    // known) or stopped within it.
+    void member_started(long member);
+    void member_ended(long member, bool complete, double seconds);
+    // Every member running has been stopped within its pass.
+    void members_stopped();
+    // The find's run begins: records taken from now on keep the seconds since then.
+    void start_clock();
+
+    // The next helper task, taken off the queue (false when there is none), and its result.
+    bool take_task(helper_task& task);
+    void task_done(const helper_task& task, const std::string& result);
+    // Helper tasks queued or running, and running.
+    long tasks_left() const;
+    long tasks_running() const;
+
+    // The plan of member k of this find.
+    member_plan plan(long member) const;
+    bool complete(long member) const;
+    long members_done() const;
+    // Counts every change, so that a writer sees whether there is something new to write.
+    uint64_t version() const;
+
+    // find.txt: per named S-box the shortest program and its inverse's (the table's "inverse"
+    // column is the inverse's length), their records and wirings, and the members done. No
+    // timings, so that it is the same after the same members on any threads or ranks.
+    std::string text() const;
+    // find.json: the same, with each member's seed, limits, pass time and records, and for each
+    // shortest program the seconds from the start of the run that took it (null when it was
+    // found by an earlier run).
+    std::string json() const;
+    // One C file per named S-box for which a program was found, with code for it and for its
+    // inverse where found, each checked on all 16 inputs.
+    std::vector<code_file> code() const;
+    // The lines of the live table: one per named S-box, its best length and its inverse's and
+    // the members that found them, then the members done per limit setting.
+    std::vector<std::string> live_lines() const;
+
+private:
+    // Unlocked helpers of the above.
+    std::string take(long member, const std::string& output);
+    member_report& report_of(long member);
+    std::string done_text() const;
+    // The plan of the member that holds s (none when s holds no program).
+    member_plan plan_of_holder(const shortest& s) const;
+    // How the holder of s came: "member 3 (16/7,11,14, seed 0) record 5", "constructive", or
+    // "shrunk from member ..." with the length it had.
+    std::string source_text(const located_record& r) const;
+    // The member record a shrunk record was made from (none for other records).
+    const located_record* source_of(const located_record& r) const;
+    // results_ again from the members' bests and the helpers' programs that count.
+    void combine();
+    // Takes the text of a record made by a helper, of the given rank.
+    void take_helper_record(const std::string& text, uint64_t rank);
+
+    mutable std::mutex lock_;
+    mutable find_schedule schedule_;  // the members' plans, extended as they are asked for
+    find_definition definition_;
+    accepted_constants accepted_;
+    std::deque<located_record> records_;  // every record taken; results_ point into it
+    std::vector<named_result> results_;         // the shortest of all the programs held
+    std::vector<named_result> search_results_;  // the shortest of the members' records
+    // Per named S-box and inverse (2i, 2i+1): the records shorter for it than every record of
+    // lower rank, by rank: their lengths and records.
+    std::vector<std::map<uint64_t, std::pair<long, const located_record*>>> stairs_;
+    std::map<uint64_t, const located_record*> by_rank_;  // the members' records
+    std::deque<located_record> helper_records_;
+    std::vector<const located_record*> constructed_;        // per constructive task, once done
+    std::map<uint64_t, const located_record*> shrunk_;      // by the source's rank; null: not shorter
+    std::deque<helper_task> tasks_;
+    long tasks_running_ = 0;
+    std::vector<std::string> code_names_;  // the C identifier of each named S-box
+    std::map<long, member_report> members_;
+    std::chrono::steady_clock::time_point started_;
+    bool clock_started_ = false;
+    std::map<uint64_t, double> found_seconds_;  // per record's rank, when taken after start_clock
+    long unmatched_ = 0;  // records that compute no named S-box
+    uint64_t version_ = 0;
+};
+
+// The first C file in dir that the find d would write but that is not its own: one that is
+// not a plain file, or whose first line is not the head the find gives that S-box's code.
+// Empty when there is none, so that the find never writes over a file of the user's.
+std::string foreign_code_file(const find_definition& d, const std::string& dir);
+
+// The member and record number of a record a portfolio took (for a shrunk record, of the
+// record it was made from).
+long member_of(const located_record& r);
+// How a record a portfolio holds came: from a member's pass, shrunk, or constructive.
+enum class record_kind { search = 0, shrunk = 1, constructive = 2 };
+record_kind kind_of(const located_record& r);

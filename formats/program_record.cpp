@@ -1,0 +1,58 @@
+#include "formats/program_record.h"
+
+#include <algorithm>
+#include <sstream>
+
+#include "foundation/anf.h"
+#include "sbox/sbox.h"
+#include "formats/sbox_text.h"
+#include "formats/tool.h"
+
+std::string program_record(long number, long row, const std::vector<ot>& program, const std::array<int, 4>& locks,
+                           const std::string& inverse_line, const std::string& perm_line) {
+    const std::array<unsigned short, 8> regs = registers_after(program);
+    std::vector<Bits> tables;
+    std::vector<ANF> forms;
+    int degree[4];
+    int lowest = 3;
+    sbox_values values{};
+    for (int i = 0; i < 4; ++i) {
+        unsigned short word = regs[locks[i]];
+        tables.push_back(Bits(&word, 16));
+        forms.push_back(get_ANF(tables[i]));
+        degree[i] = forms[i].get_order();
+        lowest = std::min(lowest, degree[i]);
+        for (int x = 0; x < 16; ++x) values[x] |= (word >> x & 1) << i;
+    }
+    if (repeated_value(values) >= 0)
+        data_error("record " + std::to_string(number) + ": the program's outputs " + values_text(values) +
+                   " are not a bijection");
+    std::ostringstream r;
+    r << "found " << number << " r " << program.size() << " o " << lowest << " n " << row << "\n";
+    r << inverse_line << "\n" << perm_line << "\n";
+    for (int i = 0; i < 4; ++i) r << locks[i] << "  " << degree[i] << "  " << tables[i] << "  " << forms[i] << "\n";
+    const Sbox s(tables[0], tables[1], tables[2], tables[3]);
+    r << "s " << s << "\n";
+    r << "i " << s.inverse() << "\n";
+    for (const ot& x : program) r << x << "\n";
+    return r.str();
+}
+
+std::vector<ot> search_program(const machine_program& program) {
+    std::vector<ot> out;
+    for (const machine_instruction& x : program) out.push_back({x.op, x.dst, x.op == machine_not ? 0 : x.src});
+    return out;
+}
+
+machine_program five_register_program(const std::vector<ot>& program, const std::string& where) {
+    machine_program out;
+    for (const ot& x : program) {
+        if (x.o == op_nop) continue;
+        const bool two = x.o >= op_or && x.o <= op_mov;
+        if ((x.o != op_not && !two) || x.r1 < 0 || x.r1 >= machine_registers ||
+            (two && (x.r2 < 0 || x.r2 >= machine_registers)))
+            data_error(where + ": \"" + instruction_text(x) + "\" is no instruction of the five-register machine");
+        out.push_back({x.o, x.r1, two ? x.r2 : 0});
+    }
+    return out;
+}
