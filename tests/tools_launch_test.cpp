@@ -33,7 +33,7 @@ struct script_tree {
     const std::string lists = make_temp_dir();
 
     script_tree() {
-        for (const char* dir : {"/tools", "/bin", "/build", "/build/tools", "/data"})
+        for (const char* dir : {"/scripts", "/bin", "/build", "/build/tools", "/data"})
             EXPECT_TRUE(make_dir(root + dir)) << dir;
         write_file(root + "/scripts/run-search.sh", read_file(std::string(TEST_DATA_DIR) + "/../scripts/run-search.sh"));
         write_file(root + "/scripts/prerequisites.sh", "ensure_prerequisites() { :; }\n");
