@@ -22,7 +22,7 @@ set(slow_tests
     "^Resume\\.RefusesWhatDoesNotMatch$"
     "^Best\\.(RealRunListsEachReachedSboxOnce|JsonHoldsEveryLineWithItsProgram)$"
     "^ParallelSearch\\.(OneSboxTwoPasses|FewSboxesOnePass)$"
-    "^Exhaustive\\.CoversWhatGatedPassesReach$"
+    "^Exhaustive\\.CoversWhatGatedPassesReach$" "^ProveAgrees\\.WithARememberingBruteForceAtEight$"
     "^Find\\.(RaisedMemberReachesWhatTheDefaultsCannot|SameFindingsOnAnyThreadsAndAfterAStop)$" "^FindJobs\\.")
 
 # Whether name matches one of the patterns in the list named by patterns.
