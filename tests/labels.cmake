@@ -23,7 +23,8 @@ set(slow_tests
     "^Best\\.(RealRunListsEachReachedSboxOnce|JsonHoldsEveryLineWithItsProgram)$"
     "^ParallelSearch\\.(OneSboxTwoPasses|FewSboxesOnePass)$"
     "^Exhaustive\\.CoversWhatGatedPassesReach$" "^ProveAgrees\\.WithARememberingBruteForceAtEight$"
-    "^Find\\.(RaisedMemberReachesWhatTheDefaultsCannot|SameFindingsOnAnyThreadsAndAfterAStop)$" "^FindJobs\\.")
+    "^Find\\.(RaisedMemberReachesWhatTheDefaultsCannot|SameFindingsOnAnyThreadsAndAfterAStop)$" "^FindJobs\\."
+    "^ClusterJobs\\.ProveStoppedByTimeOrCtrlCGoesOn$")
 
 # Whether name matches one of the patterns in the list named by patterns.
 function(matches_any name patterns result)
