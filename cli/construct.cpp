@@ -51,20 +51,6 @@ const char* const help_text =
 
 const std::vector<option_spec> options = {{"variants", "LIST"}, {"time", "SECONDS"}};
 
-double seconds_option(const command_line& line) {
-    const std::string text = line.value_or("time", "45");
-    size_t used = 0;
-    double value = -1;
-    try {
-        value = std::stod(text, &used);
-    } catch (const std::exception&) {
-        used = 0;
-    }
-    if (used != text.size() || !(value >= 0 && value <= 86400))
-        usage_error("--time takes seconds from 0 to 86400, not \"" + printable(text) + "\"");
-    return value;
-}
-
 std::string variant_text(const constructed_program& c) {
     return (c.inverse ? "its inverse " : "the S-box ") + hex_text(c.computes);
 }
@@ -87,7 +73,7 @@ int construct_command(const std::vector<std::string>& args, std::ostream& out, s
     }
     const variant_options variants = read_variants(line.value_or("variants", "inverse,perms"));
     construct_budget budget;
-    budget.seconds = seconds_option(line);
+    budget.seconds = seconds_option(line, "45");
     require_operands(line, 1, static_cast<size_t>(-1), {"SBOX"});
     const std::vector<sourced_sbox> sboxes = expand_sbox_args(line.operands, true);
     for (size_t k = 0; k < sboxes.size(); ++k) {

@@ -2,10 +2,8 @@
 // list of their variants and runs a portfolio of independent one-pass searches (find_schedule.h)
 // on every thread, each in a directory of its own, keeping the shortest program found for each
 // S-box and its inverse, with C code for both.
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -93,30 +91,6 @@ std::vector<option_spec> find_option_specs() {
 
 namespace {
 
-// A whole number from 1 to most given to an option.
-long count_of(const command_line& line, const std::string& option, long most) {
-    const std::string text = line.value_or(option, "");
-    char* end = nullptr;
-    errno = 0;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || errno != 0 || value < 1 || value > most)
-        usage_error("--" + option + " takes a whole number from 1 to " + std::to_string(most) + ", not \"" +
-                    printable(text) + "\"");
-    return value;
-}
-
-// DIR as the find works in it: made when missing, refused when it cannot be entered.
-void prepare_directory(const std::string& dir) {
-    if (dir.empty()) return;
-    struct stat info;
-    if (::stat(dir.c_str(), &info) != 0) make_directory(dir);
-    const int error = ::stat(dir.c_str(), &info) != 0                  ? errno
-                      : !S_ISDIR(info.st_mode)                          ? ENOTDIR
-                      : ::access(dir.c_str(), W_OK | X_OK) != 0 ? errno
-                                                                        : 0;
-    if (error != 0) data_error("cannot enter " + printable(dir) + ": " + std::strerror(error));
-}
-
 std::string where(const std::string& dir) {
     return dir.empty() ? "here" : "in " + printable(dir);
 }
@@ -131,27 +105,16 @@ bool same_sboxes(const std::vector<sourced_sbox>& a, const std::vector<sourced_s
 
 }  // namespace
 
-double read_duration(const std::string& text) {
-    const std::string units = "smh";
-    const size_t digits = text.find_first_not_of("0123456789");
-    const bool unit = digits != std::string::npos && digits + 1 == text.size() && units.find(text.back()) != std::string::npos;
-    const std::string number = text.substr(0, unit ? digits : std::string::npos);
-    const double scale = !unit ? 1 : text.back() == 'm' ? 60 : text.back() == 'h' ? 3600 : 1;
-    if (number.empty() || number.size() > 9 || (digits != std::string::npos && !unit) || std::stol(number) == 0)
-        usage_error("--time takes a duration such as 90s, 10m or 2h (or plain seconds), not \"" + printable(text) + "\"");
-    return static_cast<double>(std::stol(number)) * scale;
-}
-
 find_options read_find_options(const command_line& line) {
     find_options o;
     o.dir = line.value_or("dir", "");
-    o.threads = line.has("threads") ? static_cast<int>(count_of(line, "threads", 4096)) : default_threads();
+    o.threads = line.has("threads") ? static_cast<int>(whole_number_option(line, "threads", 1, 4096)) : default_threads();
     if (line.has("time")) {
         o.time_given = line.value_or("time", "");
-        o.bounds.seconds = read_duration(o.time_given);
+        o.bounds.seconds = duration_option(line, "time");
     }
     o.threads_given = line.has("threads");
-    if (line.has("members")) o.bounds.members = count_of(line, "members", 1000000000);
+    if (line.has("members")) o.bounds.members = whole_number_option(line, "members", 1, 1000000000);
     o.variants_given = line.has("variants");
     o.variants = read_variants(line.value_or("variants", "inverse,perms"));
     o.resume = line.flag("resume");

@@ -26,8 +26,6 @@ struct find_options {
 std::vector<option_spec> find_option_specs();
 extern const char* const find_options_help;
 
-// A --time value: "90s", "10m", "2h" or plain seconds, above 0; a usage error otherwise.
-double read_duration(const std::string& text);
 // The options as given, checked; a usage error names the option and what it takes.
 find_options read_find_options(const command_line& line);
 // Makes DIR when missing and takes its lock; for a new find writes the definition's files

@@ -3,13 +3,11 @@
 // of its variants); the first length with a program is then the shortest. DIR keeps prove.txt
 // and prove.json, each rewritten whole after every length decided, so a stop loses at most the
 // length in progress, and --resume goes on from the last length decided.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -20,7 +18,6 @@
 #include "search/directory_lock.h"
 #include "search/interrupt.h"
 #include "formats/args.h"
-#include "cli/find_command.h"
 #include "find/find_plan.h"
 #include "formats/input_file.h"
 #include "formats/json.h"
@@ -118,17 +115,6 @@ struct proof_file {
 
 std::string in(const std::string& dir, const std::string& name) {
     return dir.empty() ? name : dir + "/" + name;
-}
-
-long whole_number(const command_line& line, const std::string& option, long least, long most) {
-    const std::string text = line.value_or(option, "");
-    char* end = nullptr;
-    errno = 0;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || errno != 0 || value < least || value > most)
-        usage_error("--" + option + " takes a whole number from " + std::to_string(least) + " to " +
-                    std::to_string(most) + ", not \"" + printable(text) + "\"");
-    return value;
 }
 
 // "512M", "4G", "65536K" or plain bytes; at least 1M.
@@ -368,18 +354,6 @@ proof_file load(const std::string& dir) {
     return f;
 }
 
-// DIR as the proof works in it: made when missing, refused when it cannot be entered.
-void prepare_directory(const std::string& dir) {
-    if (dir.empty()) return;
-    struct stat info;
-    if (::stat(dir.c_str(), &info) != 0) make_directory(dir);
-    const int error = ::stat(dir.c_str(), &info) != 0  ? errno
-                      : !S_ISDIR(info.st_mode)          ? ENOTDIR
-                      : ::access(dir.c_str(), W_OK | X_OK) != 0 ? errno
-                                                                : 0;
-    if (error != 0) data_error("cannot enter " + printable(dir) + ": " + std::strerror(error));
-}
-
 std::string resume_command(const std::string& command, const std::string& dir) {
     return command + " --resume" + (dir.empty() ? std::string() : " --dir " + shell_word(dir));
 }
@@ -400,18 +374,12 @@ int prove_command(const std::vector<std::string>& args, std::ostream& out, std::
     const bool resume = line.flag("resume");
     if (!resume) require_operands(line, 1, SIZE_MAX, {"SBOX"});
     prove_settings settings;
-    settings.threads = line.has("threads") ? static_cast<int>(whole_number(line, "threads", 1, 4096)) : default_threads();
+    settings.threads = line.has("threads") ? static_cast<int>(whole_number_option(line, "threads", 1, 4096)) : default_threads();
     settings.cuts = read_without(line.value_or("without", ""));
     settings.share_count = spread.share_count;
-    const int up_to = line.has("up-to") ? static_cast<int>(whole_number(line, "up-to", 0, 64)) : 64;
-    const double seconds = line.has("time") ? read_duration(line.value_or("time", "")) : 0;
-    double seconds_each = 0;
-    try {
-        seconds_each = line.has("time-each") ? read_duration(line.value_or("time-each", "")) : 0;
-    } catch (const tool_error&) {
-        usage_error("--time-each takes a duration such as 90s, 10m or 2h (or plain seconds), not \"" +
-                    printable(line.value_or("time-each", "")) + "\"");
-    }
+    const int up_to = line.has("up-to") ? static_cast<int>(whole_number_option(line, "up-to", 0, 64)) : 64;
+    const double seconds = line.has("time") ? duration_option(line, "time") : 0;
+    const double seconds_each = line.has("time-each") ? duration_option(line, "time-each") : 0;
     const size_t memory = line.has("memory") ? read_memory(line.value_or("memory", "")) : default_memory();
     const variant_options variants = read_prove_variants(line.value_or("variants", "inverse,perms"));
     const std::vector<sourced_sbox> named = expand_sbox_args(line.operands, true);

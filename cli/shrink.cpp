@@ -40,20 +40,6 @@ const char* const help_text =
 
 const std::vector<option_spec> options = {{"time", "SECONDS"}, {"sbox", "SBOX"}};
 
-double seconds_option(const command_line& line) {
-    const std::string text = line.value_or("time", "10");
-    size_t used = 0;
-    double value = -1;
-    try {
-        value = std::stod(text, &used);
-    } catch (const std::exception&) {
-        used = 0;
-    }
-    if (used != text.size() || !(value >= 0 && value <= 86400))
-        usage_error("--time takes seconds from 0 to 86400, not \"" + printable(text) + "\"");
-    return value;
-}
-
 // Shrinks program (locks: the registers of the output bits) and returns its record.
 std::string shrunk_record(long number, long row, const machine_program& before, const std::array<int, 4>& original_locks,
                           const std::string& inverse_line, const std::string& perm_line, const std::string& where,
@@ -83,7 +69,7 @@ int shrink_command(const std::vector<std::string>& args, std::ostream& out, std:
         out << help_text;
         return 0;
     }
-    const double seconds = seconds_option(line);
+    const double seconds = seconds_option(line, "10");
     if (line.has("sbox")) {
         require_operands(line, 1, 1, {"PROGRAM"});
         const std::string path = line.operands[0];

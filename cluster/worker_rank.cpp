@@ -9,7 +9,6 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
-#include <fstream>
 #include <memory>
 #include <iostream>
 #include <mutex>
@@ -22,6 +21,7 @@
 #include "cluster/messages.h"
 #include "cluster/wire.h"
 #include "foundation/fatal.h"
+#include "foundation/whole_file.h"
 #include "search/driver.h"
 #include "search/run.h"
 #include "run/search_options.h"
@@ -97,12 +97,9 @@ std::string load_list(const std::string& text) {
     std::string dir = under + "/sbtool-mpi.XXXXXX";
     if (!mkdtemp(&dir[0])) return "cannot load the lists: cannot make a folder under " + under + ": " + std::strerror(errno);
     const std::string path = dir + "/sb2.txt";
-    std::ofstream copy(path, std::ios::binary);
-    copy << text;
-    copy.close();
     std::string fault;
-    if (!copy) {
-        fault = "cannot load the lists: cannot write " + path;
+    if (const int error = write_whole(path, text)) {
+        fault = "cannot load the lists: cannot write " + path + ": " + std::strerror(error);
     } else {
         std::ostream quiet(nullptr);  // rank 0 alone prints the loading lines
         const load_outcome outcome = prepare_search(path, quiet);

@@ -11,7 +11,6 @@
 namespace {
 
 constexpr uint16_t start_words[4] = {0xaaaa, 0xcccc, 0xf0f0, 0xff00};
-constexpr int all_registers = (1 << machine_registers) - 1;
 
 // The registers and which of them hold a value: the spare register holds none until a mov
 // writes it, and no instruction may read it before.

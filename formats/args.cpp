@@ -1,6 +1,9 @@
 #include "formats/args.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <exception>
 
 #include "formats/tool.h"
 
@@ -90,4 +93,42 @@ void require_operands(const command_line& line, size_t at_least, size_t at_most,
         usage_error("missing argument " + missing);
     }
     if (n > at_most) usage_error("too many arguments: " + std::to_string(n - at_most) + " more than expected");
+}
+
+long whole_number_option(const command_line& line, const std::string& option, long least, long most) {
+    const std::string text = line.value_or(option, "");
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || errno != 0 || value < least || value > most)
+        usage_error("--" + option + " takes a whole number from " + std::to_string(least) + " to " +
+                    std::to_string(most) + ", not \"" + printable(text) + "\"");
+    return value;
+}
+
+double duration_option(const command_line& line, const std::string& option) {
+    const std::string text = line.value_or(option, "");
+    const std::string units = "smh";
+    const size_t digits = text.find_first_not_of("0123456789");
+    const bool unit = digits != std::string::npos && digits + 1 == text.size() && units.find(text.back()) != std::string::npos;
+    const std::string number = text.substr(0, unit ? digits : std::string::npos);
+    const double scale = !unit ? 1 : text.back() == 'm' ? 60 : text.back() == 'h' ? 3600 : 1;
+    if (number.empty() || number.size() > 9 || (digits != std::string::npos && !unit) || std::stol(number) == 0)
+        usage_error("--" + option + " takes a duration such as 90s, 10m or 2h (or plain seconds), not \"" +
+                    printable(text) + "\"");
+    return static_cast<double>(std::stol(number)) * scale;
+}
+
+double seconds_option(const command_line& line, const std::string& fallback) {
+    const std::string text = line.value_or("time", fallback);
+    size_t used = 0;
+    double value = -1;
+    try {
+        value = std::stod(text, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used != text.size() || !(value >= 0 && value <= 86400))
+        usage_error("--time takes seconds from 0 to 86400, not \"" + printable(text) + "\"");
+    return value;
 }

@@ -45,3 +45,12 @@ command_line parse_command_line(const std::vector<std::string>& args, const std:
 // from names, or says how many are too many. A usage error otherwise.
 void require_operands(const command_line& line, size_t at_least, size_t at_most,
                       const std::vector<std::string>& names);
+
+// A whole number from `least` to `most` given to --OPTION; a usage error "--OPTION takes a whole
+// number from LEAST to MOST, not "TEXT"" otherwise.
+long whole_number_option(const command_line& line, const std::string& option, long least, long most);
+// A duration given to --OPTION: "90s", "10m", "2h" or plain seconds, above 0; a usage error
+// "--OPTION takes a duration such as ..." otherwise.
+double duration_option(const command_line& line, const std::string& option);
+// Seconds from 0 to 86400 (a fraction allowed) given to --time, or fallback when it is not given.
+double seconds_option(const command_line& line, const std::string& fallback);

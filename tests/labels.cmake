@@ -22,8 +22,9 @@ set(slow_tests
     "^Resume\\.RefusesWhatDoesNotMatch$"
     "^Best\\.(RealRunListsEachReachedSboxOnce|JsonHoldsEveryLineWithItsProgram)$"
     "^ParallelSearch\\.(OneSboxTwoPasses|FewSboxesOnePass)$"
-    "^Exhaustive\\.CoversWhatGatedPassesReach$"
-    "^Find\\.(RaisedMemberReachesWhatTheDefaultsCannot|SameFindingsOnAnyThreadsAndAfterAStop)$" "^FindJobs\\.")
+    "^Exhaustive\\.CoversWhatGatedPassesReach$" "^ProveAgrees\\.WithARememberingBruteForceAtEight$"
+    "^Find\\.(RaisedMemberReachesWhatTheDefaultsCannot|SameFindingsOnAnyThreadsAndAfterAStop)$" "^FindJobs\\."
+    "^ClusterJobs\\.ProveStoppedByTimeOrCtrlCGoesOn$")
 
 # Whether name matches one of the patterns in the list named by patterns.
 function(matches_any name patterns result)

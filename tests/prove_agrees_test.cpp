@@ -1,6 +1,8 @@
 // The prover against a plain brute force: for S-boxes made by short random programs, both
 // must give the same shortest length, with the variants none, perms and inverse,perms, on one
-// and on two threads, with every cut on and with each one off.
+// and on two threads, with every cut on and with each one off. Shortest lengths 3 to 5 are
+// checked against a walk with no memory, 6 to 8 against one that remembers the states that
+// failed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include <random>
 #include <cstdio>
 #include <set>
+#include <unordered_map>
 
 #include "prove/prover.h"
 #include "child_process.h"
@@ -64,6 +67,101 @@ struct brute_force {
     }
 };
 
+// The same machine and the same single cut, with a table of the states known to fail within
+// some number of instructions left (a failure within k is one within fewer, so the table
+// serves every later length of the same targets). A state is keyed by the multiset of its
+// words and whether register 4 is in use: instructions may name any register and the target
+// words may end in any, so renaming the registers in use maps programs onto programs of the
+// same length. It gives up (-2) after `budget` states.
+struct remembering_brute_force {
+    explicit remembering_brute_force(const std::vector<words>& targets, uint64_t budget)
+        : holders(65536), budget(budget) {
+        for (size_t t = 0; t < targets.size(); t++)
+            for (uint16_t w : targets[t]) holders[w] |= uint64_t{1} << t;
+        target_count = static_cast<int>(targets.size());
+    }
+    std::vector<uint64_t> holders;  // per word: bit t set when target t holds it
+    int target_count;
+    uint64_t budget, nodes = 0;
+    struct state {
+        uint64_t low;   // the four smallest words
+        uint32_t high;  // the fifth (0 while register 4 is unused), and in bit 16 whether it is in use
+        bool operator==(const state& o) const { return low == o.low && high == o.high; }
+    };
+    struct state_hash {
+        size_t operator()(const state& k) const { return std::hash<uint64_t>()(k.low * 0x9e3779b97f4a7c15u ^ k.high); }
+    };
+    std::unordered_map<state, int, state_hash> failed;  // the most instructions left known to fail
+
+    // The fewest target words that the registers in use miss, over the targets.
+    int missing(const uint16_t* r, int used) const {
+        int held[64];
+        std::fill(held, held + target_count, 0);
+        int most = 0;
+        for (int i = 0; i < used; i++) {
+            if (holders[r[i]] == 0 || std::find(r, r + i, r[i]) != r + i) continue;
+            for (uint64_t m = holders[r[i]]; m; m &= m - 1) most = std::max(most, ++held[__builtin_ctzll(m)]);
+        }
+        return 4 - most;
+    }
+
+    bool within(uint16_t* r, int used, int left) {
+        if (++nodes > budget) return false;
+        const int m = missing(r, used);
+        if (m == 0) return true;
+        if (m > left) return false;
+        // Failures with one instruction left are cheaper to find again than to keep.
+        state key{};
+        if (left > 1) {
+            uint16_t sorted[5];
+            std::copy(r, r + 5, sorted);
+            std::sort(sorted, sorted + used);
+            key = {uint64_t{sorted[0]} | uint64_t{sorted[1]} << 16 | uint64_t{sorted[2]} << 32 | uint64_t{sorted[3]} << 48,
+                   (used == 5 ? sorted[4] : 0u) | static_cast<uint32_t>(used == 5) << 16};
+            const auto known = failed.find(key);
+            if (known != failed.end() && known->second >= left) return false;
+        }
+        // Every instruction valid here: mov 4,s while register 4 is unused; otherwise not d,
+        // and or, and, xor and mov d,s for s != d, both in use.
+        const auto tries = [&](int d, uint16_t value, int now_used) {
+            const uint16_t old = r[d];
+            r[d] = value;
+            const bool ok = within(r, now_used, left - 1);
+            r[d] = old;
+            return ok;
+        };
+        for (int d = 0; d < 5; d++) {
+            if (d >= used) {
+                for (int s = 0; s < 4; s++)
+                    if (tries(d, r[s], 5)) return true;
+                continue;
+            }
+            if (tries(d, static_cast<uint16_t>(~r[d]), used)) return true;
+            for (int s = 0; s < used; s++) {
+                if (s == d) continue;
+                for (const uint16_t v : {static_cast<uint16_t>(r[d] | r[s]), static_cast<uint16_t>(r[d] & r[s]),
+                                         static_cast<uint16_t>(r[d] ^ r[s]), r[s]})
+                    if (tries(d, v, used)) return true;
+            }
+        }
+        if (left > 1 && nodes <= budget) {
+            int& entry = failed[key];
+            entry = std::max(entry, left);
+        }
+        return false;
+    }
+
+    // The shortest length up to most; -1 when there is none, -2 when the budget ran out.
+    int shortest(int most) {
+        for (int length = 0; length <= most; length++) {
+            uint16_t r[5] = {0xaaaa, 0xcccc, 0xf0f0, 0xff00, 0};
+            if (within(r, 4, length)) return length;
+            if (nodes > budget) return -2;
+        }
+        return -1;
+    }
+};
+
 words coordinates(const Sbox& s) {
     words w{};
     for (int i = 0; i < 4; i++)
@@ -72,34 +170,61 @@ words coordinates(const Sbox& s) {
     return w;
 }
 
+// The registers of a program as it grows.
+struct random_program {
+    uint16_t r[5] = {0xaaaa, 0xcccc, 0xf0f0, 0xff00, 0};
+    int used = 4;
+};
+
+// Appends `count` random valid instructions. fresh: every one but the mov that brings register
+// 4 into use writes a word that no register holds, so that fewer programs have shorter ones.
+void extend(random_program& p, std::mt19937& random, int count, bool fresh) {
+    uint16_t* r = p.r;
+    for (int k = 0; k < count; k++) {
+        const int d = static_cast<int>(random() % 5), s = static_cast<int>(random() % 5), op = static_cast<int>(random() % 5);
+        const bool spare = d == 4 && p.used == 4;
+        if (spare ? s >= 4 : op != 4 && (d == s || s >= p.used)) {
+            k--;
+            continue;
+        }
+        const uint16_t v = spare ? r[s] : op == 4 ? static_cast<uint16_t>(~r[d]) : op == 0 ? (r[d] | r[s])
+                                          : op == 1 ? (r[d] & r[s]) : op == 2 ? (r[d] ^ r[s]) : r[s];
+        if (fresh && !spare && std::find(r, r + p.used, v) != r + p.used) {
+            k--;
+            continue;
+        }
+        r[d] = v;
+        p.used = spare ? 5 : p.used;
+    }
+}
+
+// The S-box of the first four registers that tell the inputs apart, of a program that brought
+// register 4 into use; false for any other.
+bool sbox_of(const random_program& p, Sbox& sbox) {
+    for (int skip = p.used - 1; skip >= (p.used == 5 ? 0 : 4); skip--) {
+        int values[16] = {};
+        std::set<int> seen;
+        for (int x = 0; x < 16; x++) {
+            int bit = 0;
+            for (int i = 0; i < p.used; i++)
+                if (i != skip || p.used == 4) values[x] |= (p.r[i] >> x & 1) << bit++;
+            seen.insert(values[x]);
+        }
+        if (seen.size() == 16) {
+            sbox = Sbox(values);
+            return true;
+        }
+    }
+    return false;
+}
+
 // An S-box that a random program of `length` instructions computes in four of its registers.
-Sbox random_sbox(std::mt19937& random, int length) {
+Sbox random_sbox(std::mt19937& random, int length, bool fresh = false) {
     for (;;) {
-        uint16_t r[5] = {0xaaaa, 0xcccc, 0xf0f0, 0xff00, 0};
-        int used = 4;
-        for (int k = 0; k < length; k++) {
-            const int d = static_cast<int>(random() % 5), s = static_cast<int>(random() % 5), op = static_cast<int>(random() % 5);
-            if (d == 4 && used == 4) {
-                if (s < 4) r[4] = r[s], used = 5;
-                else k--;
-                continue;
-            }
-            if (op == 4) r[d] = static_cast<uint16_t>(~r[d]);
-            else if (d == s || s >= used) k--;
-            else r[d] = op == 0 ? (r[d] | r[s]) : op == 1 ? (r[d] & r[s]) : op == 2 ? (r[d] ^ r[s]) : r[s];
-        }
-        // The first four registers (of those in use) that tell the inputs apart.
-        for (int skip = used - 1; skip >= (used == 5 ? 0 : 4); skip--) {
-            int values[16] = {};
-            std::set<int> seen;
-            for (int x = 0; x < 16; x++) {
-                int bit = 0;
-                for (int i = 0; i < used; i++)
-                    if (i != skip || used == 4) values[x] |= (r[i] >> x & 1) << bit++;
-                seen.insert(values[x]);
-            }
-            if (seen.size() == 16) return Sbox(values);
-        }
+        random_program p;
+        extend(p, random, length, fresh);
+        Sbox s;
+        if (sbox_of(p, s)) return s;
     }
 }
 
@@ -174,6 +299,81 @@ TEST(ProveAgrees, WithABruteForceOnRandomSboxes) {
             }
         }
     EXPECT_EQ(fives, 0) << "no sample needed 5 instructions";
+}
+
+// Per row of variants, one S-box of each shortest length asked for, made by a random program
+// of that length that the remembering brute force cannot shorten (within `budget` states, so
+// that the samples stay cheap); the prover must find no program below it and one at it.
+struct longer_row {
+    const char* variants;
+    bool inverse, perms;
+    int threads, split_depth;
+    std::vector<int> lengths;  // the shortest lengths of the samples
+    int chained_from;          // samples longer than this grow from shorter ones
+};
+
+// A random program of `length` instructions (fresh ones, as extend makes them) and its S-box,
+// that the brute force cannot shorten within `budget` states; false after many tries. With
+// chained > 0 it is grown by one instruction from such a program one instruction shorter,
+// whose extensions are far more often shortest than new programs are.
+bool tight_program(std::mt19937& random, const longer_row& r, int length, uint64_t budget, int chained,
+                   random_program& p, Sbox& s) {
+    for (int made = 0; made < 1000; made++) {
+        random_program prefix;
+        if (chained > 0 && !tight_program(random, r, length - 1, budget, chained - 1, prefix, s)) return false;
+        for (int tries = 0; tries < (chained > 0 ? 30 : 1); tries++) {
+            p = prefix;
+            extend(p, random, chained > 0 ? 1 : length, true);
+            if (!sbox_of(p, s)) {
+                tries -= chained > 0 ? 0 : 1;  // a new program is drawn until it has an S-box
+                continue;
+            }
+            remembering_brute_force b(targets_of(s, r.inverse, r.perms), budget);
+            if (b.shortest(length) == length) return true;
+        }
+    }
+    return false;
+}
+
+void agrees_on_longer_programs(const std::vector<longer_row>& rows, uint64_t budget, uint32_t seed) {
+    std::mt19937 random(seed);
+    prove::transposition_table table(size_t{1} << 22);
+    const auto never = std::chrono::steady_clock::time_point::max();
+    for (const longer_row& r : rows)
+        for (const int expected : r.lengths) {
+            Sbox s;
+            random_program program;
+            ASSERT_TRUE(tight_program(random, r, expected, budget, expected - r.chained_from, program, s))
+                << r.variants << ": no random program of " << expected << " instructions was shortest";
+            const std::vector<words> targets = targets_of(s, r.inverse, r.perms);
+            prove::prove_settings settings;
+            settings.threads = r.threads;
+            settings.split_depth = r.split_depth;
+            prove::prover p(targets, settings, table);
+            SCOPED_TRACE(std::string(r.variants) + " shortest " + std::to_string(expected) + " " + text_of(s));
+            ASSERT_LE(p.start_bound(), expected);
+            for (int length = p.start_bound(); length <= expected; length++) {
+                const prove::length_outcome o = p.decide(length, never);
+                ASSERT_TRUE(o.complete);
+                ASSERT_EQ(o.found, length == expected) << "at length " << length;
+                if (o.found) {
+                    EXPECT_EQ(static_cast<int>(o.program.size()), expected);
+                    EXPECT_TRUE(computes_target(o.program, targets));
+                }
+            }
+        }
+}
+
+TEST(ProveAgrees, WithARememberingBruteForceAtSixAndSeven) {
+    agrees_on_longer_programs({{"none", false, false, 1, 3, {6, 7}, 8},
+                               {"inverse", true, false, 2, 2, {6, 7}, 8},
+                               {"perms", false, true, 2, 1, {6}, 8},
+                               {"inverse,perms", true, true, 1, 3, {6}, 8}},
+                              4000000, 6078);
+}
+
+TEST(ProveAgrees, WithARememberingBruteForceAtEight) {
+    agrees_on_longer_programs({{"none", false, false, 2, 3, {8}, 7}, {"inverse", true, false, 1, 2, {8}, 7}}, 300000000, 8);
 }
 
 // The bounds are admissible: from states made by random programs, a random continuation of k

@@ -281,6 +281,62 @@ TEST(ClusterJobs, ProveGivesTheResultsOfSbtoolProve) {
     }
 }
 
+// sbtool-mpi prove stopped by --time or by Ctrl-C to mpirun keeps every length it had decided
+// (each announced on standard error is in prove.txt, and the lower bound is one above the
+// last), and --resume on another number of ranks goes on to the lengths of sbtool prove.
+TEST(ClusterJobs, ProveStoppedByTimeOrCtrlCGoesOn) {
+    SKIP_WITHOUT_MPI();
+    const std::string present = "c56b90ad3ef84712";
+    const auto without_figures = [](const std::string& text) {
+        return std::regex_replace(text, std::regex(" [0-9.]+ s [0-9]+ nodes"), "");
+    };
+    const strings options = {"--memory", "16M", "--threads", "1"};
+    const tool_result one = sbtool_program(strings{"prove", "--up-to", "11", "--dir", make_temp_dir(), present} + options);
+    ASSERT_EQ(one.status, 0) << one.err;
+    for (const int signal : {0, SIGINT}) {
+        SCOPED_TRACE(signal == 0 ? "--time" : "Ctrl-C to mpirun");
+        const std::string dir = make_temp_dir();
+        const strings job = strings{"-np", "2", SBTOOL_MPI_PATH, "prove", "--dir", dir, present} + options;
+        tool_result stopped;
+        if (signal == 0) {
+            stopped = run_job(job + strings{"--time", "1s"});
+            EXPECT_EQ(stopped.status, 0) << stopped.err;
+        } else {
+            const pid_t pid = start_job(job, dir + "/job.out", dir + "/job.err");
+            ASSERT_TRUE(wait_for_text(dir + "/prove.txt", "length 9 none"));
+            kill(pid, SIGINT);
+            EXPECT_NE(finish_job(pid), 0);
+            stopped.err = read_file(dir + "/job.err");
+        }
+        const std::string note = signal == 0 ? "time is up" : "stopped";
+        EXPECT_NE(stopped.err.find("sbtool-mpi prove: " + note + "; go on with: mpirun -np 2 sbtool-mpi prove --resume --dir " + dir + "\n"),
+                  std::string::npos) << stopped.err;
+        const std::string kept = read_file(dir + "/prove.txt");
+        int last = 0;
+        for (const std::string& l : lines_of(stopped.err)) {
+            const std::smatch decided = [&] {
+                std::smatch m;
+                std::regex_search(l, m, std::regex("sbtool-mpi prove: " + present + " length ([0-9]+): none"));
+                return m;
+            }();
+            if (decided.empty()) continue;
+            last = std::stoi(decided[1]);
+            EXPECT_NE(kept.find("length " + decided[1].str() + " none"), std::string::npos) << "lost: " << l;
+        }
+        ASSERT_GT(last, 0) << "no length was decided before the stop: " << stopped.err;
+        ASSERT_LT(last, 11) << "the stop came too late to leave a length to resume";
+        EXPECT_NE(kept.find("result lower bound " + std::to_string(last + 1) + ", shortest unknown"), std::string::npos) << kept;
+        EXPECT_EQ(kept.find("length " + std::to_string(last + 1)), std::string::npos) << kept;
+
+        const tool_result resumed =
+            run_job(strings{"-np", "3", SBTOOL_MPI_PATH, "prove", "--resume", "--dir", dir, "--up-to", "11"} + options);
+        ASSERT_EQ(resumed.status, 0) << resumed.err;
+        EXPECT_EQ(without_figures(read_file(dir + "/prove.txt")), without_figures(one.out));
+        EXPECT_EQ(read_file(dir + "/prove.txt").rfind(kept.substr(0, kept.find("result")), 0), 0u)
+            << "the lengths decided before the stop are kept as they were";
+    }
+}
+
 // --version is printed by rank 0 alone, however many ranks run; the usage names it.
 TEST(ClusterJobs, VersionComesFromRankZeroAlone) {
     SKIP_WITHOUT_MPI();
