@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tools/record.h"
 #include "tools/sbox_text.h"
@@ -12,17 +13,29 @@
 
 // What code to make of a record.
 struct emit_request {
-    std::string lang = "c";          // "c", "asm" or "dot"
+    std::string lang = "c";          // "c", "sse2", "avx2", "neon", "asm", "arm64", "riscv64",
+                                     // "verilog", "vhdl", "python" or "dot"
     std::string type = "uint64_t";   // the C word type
     std::string name = "sbox";       // the function or graph name
     std::optional<std::string> sbox; // code for exactly this S-box; none: the record's own
     bool inverse = false;            // with sbox: code for its inverse instead
+    bool harness = false;            // add a self-test of all 16 inputs
 };
 
+// The languages of --lang: whether lang is one, the extension of its files (".c", ".v",
+// ".sse2.c"), and text as a one-line comment of it.
+bool is_language(const std::string& lang);
+std::string code_extension(const std::string& lang);
+std::string code_comment_line(const std::string& lang, const std::string& text);
+// A --lang LIST of languages separated by commas, each once (a usage error names one unknown).
+std::vector<std::string> read_languages(const std::string& list);
+
 // The request's usage faults, in the order sbtool emit reports them: an unknown language,
-// assembly on another type than uint64_t, an inverse without an S-box (usage errors).
+// another type than uint64_t for a language but C, a self-test of a graph, an inverse without
+// an S-box (usage errors).
 void check_emit_usage(const emit_request& q);
-// The request's names: a type that is no C type name, a name that is no C identifier (bad data).
+// The request's names: a type that is no C type name, a name that is no C identifier or that
+// the language (or the self-test) cannot take (bad data).
 void check_emit_names(const emit_request& q);
 
 // The record `number` of the file at path as split_output gives it, parsed and checked: whole,
@@ -42,5 +55,11 @@ std::string emit_code(const record& r, const emit_request& q, const std::string&
 // record as `source` ("report 3"), but without the #include line: the function `name` on
 // uint64_t words. The code is first run on all 16 inputs as it is wired; a bad-data error when
 // it does not compute target, or when the program loads a constant that has no bitsliced form.
+// The code of language lang (no self-test) that sbtool emit --sbox writes for record r wired by
+// m to compute target, its first comment naming the record as `source`; checked as
+// c_function_for checks it.
+std::string code_for(const record& r, const program_match& m, const sbox_values& target, const std::string& lang,
+                     const std::string& name, const std::string& source);
+
 std::string c_function_for(const record& r, const program_match& m, const sbox_values& target,
                            const std::string& name, const std::string& source);
