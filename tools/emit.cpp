@@ -51,7 +51,7 @@ const char* const help_text =
     "                 instruction but nop (labelled with it), outputs out[0..3]\n"
     "  --harness      add a self-test that checks all 16 inputs (in every lane) and says whether\n"
     "                 they are right, ending with status 0 or not: a main for C and assembly,\n"
-    "                 a testbench module (Verilog) or entity NAME_harness (VHDL, which fails\n"
+    "                 a testbench NAME_harness (Verilog, failing with $fatal; VHDL, failing\n"
     "                 with severity failure), the file's __main__ in Python; not for dot\n"
     "  --type TYPE    the C word type of --lang c, default uint64_t (any C type name: uint32_t,\n"
     "                 unsigned long long, ...); the other languages have their own\n"
@@ -187,7 +187,8 @@ void emit_c(const record& r, const wiring& w, const std::string& type, const std
 }
 
 void emit_asm(const record& r, const wiring& w, const std::string& name, bool harness, std::ostream& out) {
-    out << "# S-box " << sbox_comment(w.computes) << ": " << w.source << ", " << instruction_count(r) << " instructions.\n"
+    out << "# S-box " << sbox_comment(w.computes) << ": " << w.source << ", " << instruction_count(r) << " instructions"
+        << (wired_nots(w) ? " and " + std::to_string(wired_nots(w)) + " nots of its inputs or outputs" : "") << ".\n"
         << wiring_comment(r, w, "# ")
         << "# void " << name << "(const uint64_t in[4], uint64_t out[4]): in[j] holds input bit j of\n"
         << "# 64 lanes, out[i] receives output bit i. System V AMD64: in in %rdi, out in %rsi.\n"
@@ -196,6 +197,9 @@ void emit_asm(const record& r, const wiring& w, const std::string& name, bool ha
     const std::set<int> named = registers_named(r);
     for (int j = 0; j < 4; ++j)
         if (named.count(j)) out << "\tmov\t" << 8 * w.reads[j] << "(%rdi), " << asm_registers[j] << "\n";
+    for (int j = 0; j < 4; ++j)
+        if (named.count(j) && ((w.in_not >> w.reads[j]) & 1))
+            out << "\tnot\t" << asm_registers[j] << "\t\t# in[" << w.reads[j] << "] complemented\n";
     const std::set<int> zeroed = registers_read_first(r);
     for (int reg_index : named)
         if (reg_index >= 4 && zeroed.count(reg_index)) out << "\tmov\t$0, " << asm_registers[reg_index] << "\n";
@@ -216,6 +220,8 @@ void emit_asm(const record& r, const wiring& w, const std::string& name, bool ha
         }
         out << "\t\t# " << x << "\n";
     }
+    for (int i = 0; i < 4; ++i)
+        if ((w.out_not >> i) & 1) out << "\tnot\t" << asm_registers[w.writers[i]] << "\t\t# out[" << i << "] complemented\n";
     for (int i = 0; i < 4; ++i) out << "\tmov\t" << asm_registers[w.writers[i]] << ", " << 8 * i << "(%rsi)\n";
     out << "\tret\n\t.size\t" << name << ", .-" << name << "\n";
     if (harness) x86_harness(w, name, out);
@@ -232,6 +238,10 @@ void emit_dot(const record& r, const wiring& w, const std::string& name, std::os
     for (int j = 0; j < 4; ++j) {
         holder[j] = "x" + std::to_string(j);
         out << "    " << holder[j] << " [label=\"in[" << w.reads[j] << "]\", shape=box];\n";
+        if ((w.in_not >> w.reads[j]) & 1) {
+            out << "    n" << holder[j] << " [label=\"not\"];\n    " << holder[j] << " -> n" << holder[j] << ";\n";
+            holder[j] = "n" + holder[j];
+        }
     }
     auto value_of = [&](int reg_index) {
         if (holder[reg_index].empty()) {
@@ -255,7 +265,12 @@ void emit_dot(const record& r, const wiring& w, const std::string& name, std::os
     }
     for (int i = 0; i < 4; ++i) {
         out << "    y" << i << " [label=\"out[" << i << "]\", shape=box];\n";
-        out << "    " << value_of(w.writers[i]) << " -> y" << i << ";\n";
+        std::string value = value_of(w.writers[i]);
+        if ((w.out_not >> i) & 1) {
+            out << "    ny" << i << " [label=\"not\"];\n    " << value << " -> ny" << i << ";\n";
+            value = "ny" + std::to_string(i);
+        }
+        out << "    " << value << " -> y" << i << ";\n";
     }
     out << "}\n";
 }
@@ -413,13 +428,14 @@ std::string code_of(const record& r, const wiring& w, const emit_request& q) {
 }  // namespace
 
 std::string code_for(const record& r, const program_match& m, const sbox_values& target, const std::string& lang,
-                     const std::string& name, const std::string& source) {
+                     const std::string& name, const std::string& source, bool harness) {
     wiring w = matched_wiring(r, m, target);
     w.source = source;
     require_computes(r, w);
     emit_request q;
     q.lang = lang;
     q.name = name;
+    q.harness = harness;
     return code_of(r, w, q);
 }
 

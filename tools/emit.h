@@ -55,11 +55,11 @@ std::string emit_code(const record& r, const emit_request& q, const std::string&
 // record as `source` ("report 3"), but without the #include line: the function `name` on
 // uint64_t words. The code is first run on all 16 inputs as it is wired; a bad-data error when
 // it does not compute target, or when the program loads a constant that has no bitsliced form.
-// The code of language lang (no self-test) that sbtool emit --sbox writes for record r wired by
-// m to compute target, its first comment naming the record as `source`; checked as
-// c_function_for checks it.
+// The code of language lang (with its self-test when harness) that sbtool emit --sbox writes
+// for record r wired by m to compute target, complemented inputs and outputs included, its
+// first comment naming the record as `source`; checked as c_function_for checks it.
 std::string code_for(const record& r, const program_match& m, const sbox_values& target, const std::string& lang,
-                     const std::string& name, const std::string& source);
+                     const std::string& name, const std::string& source, bool harness = false);
 
 std::string c_function_for(const record& r, const program_match& m, const sbox_values& target,
                            const std::string& name, const std::string& source);

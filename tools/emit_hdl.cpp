@@ -61,7 +61,8 @@ void verilog(const record& r, const wiring& w, const std::string& name, bool har
     for (int i = 0; i < 4; ++i) out << "    assign out[" << i << "] = " << s[n.outputs[i]] << ";\n";
     out << "endmodule\n";
     if (!harness) return;
-    out << "\n// Testbench: drives the 16 inputs, prints each wrong output and whether all are right.\n"
+    out << "\n// Testbench: drives the 16 inputs, prints each wrong output, and ends with $fatal (a nonzero\n"
+        << "// exit status) when any is wrong.\n"
         << "module " << name << "_harness;\n"
         << "    reg [3:0] x;\n    wire [3:0] y;\n    reg [3:0] expected [0:15];\n    integer i, wrong;\n"
         << "    " << name << " dut (.in(x), .out(y));\n"
@@ -76,7 +77,7 @@ void verilog(const record& r, const wiring& w, const std::string& name, bool har
         << "            end\n"
         << "        end\n"
         << "        if (wrong == 0) $display(\"" << name << ": all 16 inputs give the S-box\");\n"
-        << "        else $display(\"" << name << ": %0d of 16 inputs wrong\", wrong);\n"
+        << "        else $fatal(1, \"" << name << ": %0d of 16 inputs wrong\", wrong);\n"
         << "        $finish;\n"
         << "    end\n"
         << "endmodule\n";
