@@ -8,6 +8,7 @@
 #include <regex>
 
 #include "tools/emit.h"
+#include "tools/portfolio.h"
 #include "tools_support.h"
 
 namespace {
@@ -140,6 +141,62 @@ TEST_P(EmitLanguages, SelfTestPassesOnEveryInput) {
         EXPECT_NE(r.status, 0) << r.out;
         EXPECT_EQ(r.out.find("sbox: all 16 inputs give the S-box"), std::string::npos) << r.out;
     }
+    shell("rm -rf " + quoted(dir));
+}
+
+// The files of find --lang beside NAME.c: each names the S-box on its first line, holds the
+// code of emit --sbox in its language (or says that no program has been found), passes the
+// language's own tool, and is the find's own, so that a second find writes it again, while a
+// user's file of that name stops the find.
+TEST(FindLanguages, FilesBesideTheCFile) {
+    find_definition d;
+    d.named = {{parse_sbox_text("c56b90ad3ef84712", "", true), "PRESENT", "PRESENT"}};
+    d.searched = {0};
+    d.list_of = {0};
+    portfolio p(d);
+    p.set_code_languages({"verilog", "vhdl", "python", "c"});
+    ASSERT_EQ(p.take_output(0, read_file(std::string(TEST_LIST_DIR) + "/present.construct.txt")), "");
+    const std::string dir = make_temp_dir();
+    const struct {
+        const char* file;
+        const char* head;
+        const char* check;  // a command that must accept the file, or nullptr
+    } files[] = {
+        {"PRESENT.c", "/* PRESENT (c56b90ad3ef84712) and its inverse", nullptr},
+        {"PRESENT.v", "// PRESENT (c56b90ad3ef84712) and its inverse", "iverilog -o /dev/null PRESENT.v"},
+        {"PRESENT.vhd", "-- PRESENT (c56b90ad3ef84712) and its inverse", "ghdl -a --std=08 PRESENT.vhd"},
+        {"PRESENT.py", "# PRESENT (c56b90ad3ef84712) and its inverse",
+         "python3 -c 'exec(open(\"PRESENT.py\").read()); print(PRESENT([43690, 52428, 61680, 65280], 65535))'"},
+    };
+    const std::vector<code_file> code = p.code();
+    ASSERT_EQ(code.size(), 4u);
+    for (size_t k = 0; k < code.size(); ++k) {
+        EXPECT_EQ(code[k].name, files[k].file);
+        EXPECT_EQ(code[k].text.rfind(files[k].head, 0), 0u) << code[k].text;
+        EXPECT_NE(code[k].text.find("No program for the inverse has been found yet."), std::string::npos);
+        write_file(dir + "/" + code[k].name, code[k].text);
+        if (!files[k].check) continue;
+        EXPECT_NE(code[k].text.find("member 0, report 1, 18 instructions"), std::string::npos) << code[k].text;
+        const std::string tool = std::string(files[k].check).substr(0, std::string(files[k].check).find(' '));
+        if (!installed(tool)) {
+            std::cout << tool << " is not installed: " << code[k].name << " is not checked\n";
+            continue;
+        }
+        const tool_result r = shell("cd " + quoted(dir) + " && " + files[k].check + " 2>&1");
+        EXPECT_EQ(r.status, 0) << r.out << code[k].text;
+        // PRESENT's output bits as truth tables over the 16 inputs.
+        std::string tables;
+        for (int i = 0; i < 4; ++i) {
+            int word = 0;
+            for (int x = 0; x < 16; ++x) word |= ((d.named[0].values[x] >> i) & 1) << x;
+            tables += (i ? ", " : "[") + std::to_string(word);
+        }
+        if (tool == "python3") EXPECT_EQ(r.out, tables + "]\n");
+    }
+    EXPECT_EQ(foreign_code_file(d, dir, {"verilog", "vhdl", "python"}), "");
+    write_file(dir + "/PRESENT.v", "module mine; endmodule\n");
+    EXPECT_EQ(foreign_code_file(d, dir, {"python"}), "");
+    EXPECT_EQ(foreign_code_file(d, dir, {"python", "verilog"}), dir + "/PRESENT.v");
     shell("rm -rf " + quoted(dir));
 }
 

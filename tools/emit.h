@@ -27,6 +27,9 @@ struct emit_request {
 bool is_language(const std::string& lang);
 std::string code_extension(const std::string& lang);
 std::string code_comment_line(const std::string& lang, const std::string& text);
+// Empty when a C identifier can name the code in lang (with its self-test when harness), else
+// why not ("a VHDL reserved word").
+std::string name_problem(const std::string& lang, const std::string& name, bool harness);
 // A --lang LIST of languages separated by commas, each once (a usage error names one unknown).
 std::vector<std::string> read_languages(const std::string& list);
 

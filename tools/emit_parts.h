@@ -86,6 +86,3 @@ void emit_python(const record& r, const wiring& w, const std::string& name, bool
 // The self-test of the plain C function on words of type `type`.
 void c_harness(const wiring& w, const std::string& name, const std::string& type, std::ostream& out);
 
-// Empty when a C identifier can name the code in lang (with its self-test when harness), else
-// why not ("a VHDL reserved word").
-std::string name_problem(const std::string& lang, const std::string& name, bool harness);
