@@ -28,7 +28,11 @@ const language_case languages[] = {
     {"sse2", "f.c", "cc", "cc -std=c99 -Wall -Wextra -Werror -o t f.c && ./t", true, "_mm_xor_si128(r", "_mm_or_si128(r"},
     {"avx2", "f.c", "cc", "cc -std=c99 -Wall -Wextra -Werror -mavx2 -o t f.c && ./t", true, "_mm256_xor_si256(r",
      "_mm256_or_si256(r"},
-    {"neon", "f.c", "aarch64-linux-gnu-gcc", "aarch64-linux-gnu-gcc -std=c99 -Wall -Wextra -Werror -c f.c", false, "", ""},
+    // The function alone, for AArch64: its self-test needs an AArch64 C library.
+    {"neon", "f.c", "clang",
+     "sed '/Self-test/,$d' f.c > g.c && clang --target=aarch64-linux-gnu -ffreestanding -std=c99 -Wall -Wextra -Werror "
+     "-c g.c",
+     false, "", ""},
     {"asm", "f.s", "cc", "cc -o t f.s && ./t", true, "\txor\t%", "\tor\t%"},
     {"arm64", "f.s", "aarch64-linux-gnu-as", "aarch64-linux-gnu-as -o f.o f.s", false, "", ""},
     {"riscv64", "f.s", "riscv64-linux-gnu-as", "riscv64-linux-gnu-as -o f.o f.s", false, "", ""},
