@@ -195,7 +195,9 @@ TEST(FindLanguages, FilesBesideTheCFile) {
             for (int x = 0; x < 16; ++x) word |= ((d.named[0].values[x] >> i) & 1) << x;
             tables += (i ? ", " : "[") + std::to_string(word);
         }
-        if (tool == "python3") EXPECT_EQ(r.out, tables + "]\n");
+        if (tool == "python3") {
+            EXPECT_EQ(r.out, tables + "]\n");
+        }
     }
     EXPECT_EQ(foreign_code_file(d, dir, {"verilog", "vhdl", "python"}), "");
     write_file(dir + "/PRESENT.v", "module mine; endmodule\n");

@@ -1,5 +1,6 @@
 // sbtool emit: turns the program of one record into bitsliced C, x86-64 assembly or a
-// Graphviz graph of its data flow.
+// Graphviz graph of its data flow, and dispatches the other languages (emit_simd.cpp,
+// emit_asm.cpp, emit_hdl.cpp, emit_python.cpp) after the same checks.
 #include <algorithm>
 #include <cctype>
 #include <optional>

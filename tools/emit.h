@@ -1,4 +1,5 @@
-// Code from a record of the search output: bitsliced C, x86-64 assembly or a Graphviz graph of
+// Code from a record of the search output: bitsliced C (plain or with SSE2, AVX2 or NEON
+// intrinsics), x86-64, AArch64 or RISC-V assembly, Verilog, VHDL, Python or a Graphviz graph of
 // its program's data flow, for the record's own S-box or for one it computes up to the order
 // of its input and output bits (sbtool emit, and the library's emit).
 #pragma once

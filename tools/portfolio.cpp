@@ -180,10 +180,6 @@ void write_shortest(json_writer& json, const shortest& s, const std::string& cod
     json.end_object();
 }
 
-}  // namespace
-
-namespace {
-
 // How the code's comment names where a program came from: "member 3, report 5", with ", shrunk"
 // for a shrunk one, or "a constructive program".
 std::string code_source(const located_record& r) {
@@ -201,7 +197,7 @@ std::string foreign_code_file(const find_definition& d, const std::string& dir, 
     std::vector<std::string> all = {"c"};
     for (const std::string& lang : langs)
         if (lang != "c") all.push_back(lang);
-    for (size_t i = 0; i < results.size(); i++)
+    for (size_t i = 0; i < results.size(); i++) {
         for (const std::string& lang : all) {
             for (const std::string& name : {names[i], names[i] + "_inverse"}) {
                 const std::string problem = name_problem(lang, name, false);
@@ -209,18 +205,19 @@ std::string foreign_code_file(const find_definition& d, const std::string& dir, 
                     data_error("the code of " + shown_name(results[i].name) + " would be named " + name + ", which is " +
                                problem + ": leave --lang " + lang + " out or rename the S-box");
             }
-        const std::string path = (dir.empty() ? "" : dir + "/") + names[i] + code_extension(lang);
-        struct stat info;
-        if (::lstat(path.c_str(), &info) != 0) continue;
-        std::string head;
-        std::ifstream file(path);
-        const bool read = S_ISREG(info.st_mode) && std::getline(file, head);
-        const std::string end = code_head_rest(lang, results[i]);
-        const std::string open = code_head_open(lang);
-        const bool own = read && head.rfind(open, 0) == 0 && head.size() >= end.size() &&
-                         head.compare(head.size() - end.size(), end.size(), end) == 0;
-        if (!own) return path;
+            const std::string path = (dir.empty() ? "" : dir + "/") + names[i] + code_extension(lang);
+            struct stat info;
+            if (::lstat(path.c_str(), &info) != 0) continue;
+            std::string head;
+            std::ifstream file(path);
+            const bool read = S_ISREG(info.st_mode) && std::getline(file, head);
+            const std::string open = code_head_open(lang);
+            const std::string end = code_head_rest(lang, results[i]);
+            const bool own = read && head.rfind(open, 0) == 0 && head.size() >= end.size() &&
+                             head.compare(head.size() - end.size(), end.size(), end) == 0;
+            if (!own) return path;
         }
+    }
     return "";
 }
 
