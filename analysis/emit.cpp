@@ -1,5 +1,7 @@
 // sbtool emit: turns the program of one record into bitsliced C, x86-64 assembly or a
-// Graphviz graph of its data flow.
+// Graphviz graph of its data flow, and dispatches the other languages (emit_simd.cpp,
+// emit_asm.cpp, emit_hdl.cpp, emit_python.cpp) after the same checks.
+#include <algorithm>
 #include <cctype>
 #include <optional>
 #include <ostream>
@@ -8,6 +10,7 @@
 
 #include "formats/args.h"
 #include "analysis/emit.h"
+#include "analysis/emit_parts.h"
 #include "formats/names.h"
 #include "formats/record.h"
 #include "analysis/relabel.h"
@@ -18,64 +21,85 @@
 namespace {
 
 const char* const help_text =
-    "usage: sbtool emit [--lang c|asm|dot] [--type TYPE] [--name NAME] [--sbox SBOX [--inverse]]\n"
-    "                   FILE RECORD\n"
+    "usage: sbtool emit [--lang LANG] [--harness] [--type TYPE] [--name NAME]\n"
+    "                   [--sbox SBOX [--inverse]] FILE RECORD\n"
     "\n"
     "Turns the program of the record with report number RECORD (the number after \"found\") in\n"
     "the search output FILE (- for standard input) into code. The program is first run on the\n"
     "register machine and must compute the S-box the record prints. The code is bitsliced:\n"
     "in[j] holds input bit j of every lane and out[i] receives output bit i, bit i of the values\n"
     "on the record's \"s\" line. Its first comment names the S-box it computes, in decimal and\n"
-    "in hexadecimal (\"(0xc56b90ad3ef84712)\").\n"
+    "in hexadecimal (\"(0xc56b90ad3ef84712)\"), and says how many instructions or gates it has.\n"
     "\n"
-    "  --lang c     (default) a self-contained C function\n"
-    "                 void NAME(const TYPE in[4], TYPE out[4])\n"
-    "               one statement per instruction (not is ~), for C99 or later\n"
-    "  --lang asm   x86-64 assembly for the GNU assembler, AT&T syntax, System V calling\n"
-    "               convention: void NAME(const uint64_t in[4], uint64_t out[4]), 64 lanes;\n"
-    "               machine registers 0..7 live in rax, rcx, rdx, r8, r9, r10, r11, rdi; one\n"
-    "               mov, or, and, xor or not per instruction\n"
-    "  --lang dot   a Graphviz digraph of the data flow: inputs in[0..3], one node per\n"
-    "               instruction but nop (labelled with it), outputs out[0..3]\n"
-    "  --type TYPE  the C word type, default uint64_t (any C type name: uint32_t,\n"
-    "               unsigned long long, ...); assembly works on uint64_t only\n"
-    "  --name NAME  the function or graph name, a C identifier; default sbox\n"
-    "  --sbox SBOX  code for exactly SBOX (in any form sbtool --help gives but @FILE), which\n"
-    "               the record must compute up to the order of its input bits and of its\n"
-    "               output bits: each register reads the in[] word and each out[] word takes\n"
-    "               the register that make the program compute SBOX itself, with the same\n"
-    "               instructions (sbtool report shows this wiring); when several fit, the\n"
-    "               first in lexicographic order of the inputs read, then the outputs taken\n"
-    "  --inverse    with --sbox: code for the inverse of SBOX instead\n"
+    "  --lang c       (default) a self-contained C function\n"
+    "                   void NAME(const TYPE in[4], TYPE out[4])\n"
+    "                 one statement per instruction (not is ~), for C99 or later\n"
+    "  --lang sse2    the same on __m128i with SSE2 intrinsics (128 lanes; <emmintrin.h>)\n"
+    "  --lang avx2    the same on __m256i with AVX2 intrinsics (256 lanes; -mavx2)\n"
+    "  --lang neon    the same on uint64x2_t with NEON intrinsics (128 lanes; <arm_neon.h>)\n"
+    "  --lang asm     x86-64 assembly for the GNU assembler, AT&T syntax, System V calling\n"
+    "                 convention: void NAME(const uint64_t in[4], uint64_t out[4]), 64 lanes;\n"
+    "                 machine registers 0..7 live in rax, rcx, rdx, r8, r9, r10, r11, rdi; one\n"
+    "                 mov, or, and, xor or not per instruction\n"
+    "  --lang arm64   AArch64 assembly (AAPCS64), the same function; three-operand, each value\n"
+    "  --lang riscv64 RISC-V 64 assembly (LP64), the same function; three-operand, each value\n"
+    "                 in a register of its own until its last use, so that no mov remains\n"
+    "  --lang verilog a combinational Verilog module NAME(input [3:0] in, output [3:0] out) of\n"
+    "                 one lane, a gate per instruction (a mov is a wire)\n"
+    "  --lang vhdl    the same as a VHDL entity NAME with ports x and y\n"
+    "  --lang python  a Python function NAME(x, mask) on integers, each bit of mask a lane\n"
+    "  --lang dot     a Graphviz digraph of the data flow: inputs in[0..3], one node per\n"
+    "                 instruction but nop (labelled with it), outputs out[0..3]\n"
+    "  --harness      add a self-test that checks all 16 inputs (in every lane) and says whether\n"
+    "                 they are right, ending with status 0 or not: a main for C and assembly,\n"
+    "                 a testbench NAME_harness (Verilog, failing with $fatal; VHDL, failing\n"
+    "                 with severity failure), the file's __main__ in Python; not for dot\n"
+    "  --type TYPE    the C word type of --lang c, default uint64_t (any C type name: uint32_t,\n"
+    "                 unsigned long long, ...); the other languages have their own\n"
+    "  --name NAME    the function, module or graph name, a C identifier; default sbox (and no\n"
+    "                 keyword or reserved word of the language)\n"
+    "  --sbox SBOX    code for exactly SBOX (in any form sbtool --help gives but @FILE), which\n"
+    "                 the record must compute up to the order of its input bits and of its\n"
+    "                 output bits: each register reads the in[] word and each out[] word takes\n"
+    "                 the register that make the program compute SBOX itself, with the same\n"
+    "                 instructions (sbtool report shows this wiring); when several fit, the\n"
+    "                 first in lexicographic order of the inputs read, then the outputs taken\n"
+    "  --inverse      with --sbox: code for the inverse of SBOX instead\n"
     "\n"
-    "An unknown --lang, or --type with --lang asm, is a usage error (status 2); a malformed\n"
-    "RECORD, TYPE, NAME or SBOX, a missing record, a program that does not compute its S-box\n"
-    "and a record that does not compute SBOX (or its inverse) up to that relabelling are bad\n"
-    "data (status 1).\n";
+    "An unknown --lang, --type with another --lang than c, or --harness with --lang dot is a\n"
+    "usage error (status 2); a malformed RECORD, TYPE, NAME or SBOX, a missing record, a program\n"
+    "that does not compute its S-box and a record that does not compute SBOX (or its inverse)\n"
+    "up to that relabelling are bad data (status 1).\n";
 
 const std::vector<option_spec> options = {
-    {"lang", "c|asm|dot"}, {"type", "TYPE"}, {"name", "NAME"}, {"sbox", "SBOX"}, {"inverse", nullptr}};
+    {"lang", "LANG"}, {"harness", nullptr}, {"type", "TYPE"}, {"name", "NAME"}, {"sbox", "SBOX"}, {"inverse", nullptr}};
+
+// The languages of --lang, with the extension of the file that find writes for each.
+const struct {
+    const char* lang;
+    const char* extension;
+    const char* comment_open;  // how the file's first line opens and closes as a comment
+    const char* comment_close;
+} languages[] = {
+    {"c", ".c", "/*", " */"},          {"sse2", ".sse2.c", "/*", " */"},   {"avx2", ".avx2.c", "/*", " */"},
+    {"neon", ".neon.c", "/*", " */"},  {"asm", ".x86_64.s", "#", ""},      {"arm64", ".arm64.s", "//", ""},
+    {"riscv64", ".riscv64.s", "#", ""}, {"verilog", ".v", "//", ""},       {"vhdl", ".vhd", "--", ""},
+    {"python", ".py", "#", ""},        {"dot", ".dot", "//", ""},
+};
+
+const char* const language_list = "c, sse2, avx2, neon, asm, arm64, riscv64, verilog, vhdl, python or dot";
 
 const char* const asm_registers[8] = {"%rax", "%rcx", "%rdx", "%r8", "%r9", "%r10", "%r11", "%rdi"};
 
-// What the emitted code computes and how the program's registers meet in[] and out[].
-struct wiring {
-    std::array<int, 4> reads;    // register r (0..3) starts with in[reads[r]]
-    std::array<int, 4> writers;  // out[i] receives register writers[i]
-    sbox_values computes;        // the S-box of the code
-    std::string relabelled;      // empty, or the wiring of a relabelled record as match_wiring_text gives it
-    int in_not = 0;              // bit j set: in[j] is complemented as it is read
-    int out_not = 0;             // bit i set: out[i] receives the complement of its register
-};
-
 // The record's own S-box: register r reads in[r], out[i] is the i-th locked register.
 wiring own_wiring(const record& r) {
-    return {{0, 1, 2, 3}, r.locks, r.sbox, "", 0, 0};
+    return {{0, 1, 2, 3}, r.locks, r.sbox, "", 0, 0, "report " + std::to_string(r.number)};
 }
 
 // The wiring under which the record's program computes `target` by the match.
 wiring matched_wiring(const record& r, const program_match& m, const sbox_values& target) {
-    return {m.how.reads, output_registers(m.how, r.locks), target, match_wiring_text(m, r.locks), m.in_xor, m.out_xor};
+    return {m.how.reads, output_registers(m.how, r.locks), target, match_wiring_text(m, r.locks), m.in_xor, m.out_xor,
+            "report " + std::to_string(r.number)};
 }
 
 // Whether the code computes its S-box: the program run as the code runs it, on 16-lane words
@@ -105,6 +129,178 @@ bool wired_code_computes(const record& r, const wiring& w) {
     }
     return true;
 }
+
+// The comment above a C function: what it computes, from which record, and how it is wired.
+void c_comment(const record& r, const wiring& w, const std::string& source, std::ostream& out) {
+    const int nots = wired_nots(w);
+    out << "/* S-box " << sbox_comment(w.computes) << ": " << source << ", " << instruction_count(r) << " instructions"
+        << (nots ? " and " + std::to_string(nots) + " not" + (nots > 1 ? "s" : "") + " of its inputs or outputs" : "")
+        << ".\n"
+        << wiring_comment(r, w, "   ")
+        << "   Bitsliced: in[j] holds input bit j of every lane, out[i] receives output bit i. */\n";
+}
+
+// The C function alone, from its signature on.
+void c_function(const record& r, const wiring& w, const std::string& type, const std::string& name, std::ostream& out) {
+    out << "void " << name << "(const " << type << " in[4], " << type << " out[4])\n{\n";
+    const std::set<int> named = registers_named(r);
+    const std::set<int> read_regs = registers_read(r);
+    for (int reg_index : named) {
+        out << "    " << type << " r" << reg_index << " = ";
+        if (reg_index < 4)
+            out << ((w.in_not >> w.reads[reg_index]) & 1 ? "~" : "") << "in[" << w.reads[reg_index] << "];\n";
+        else
+            out << "0;\n";
+    }
+    out << "\n";
+    for (const ot& x : r.program) {
+        const std::string d = "r" + std::to_string(x.r1);
+        const std::string s = "r" + std::to_string(x.r2);
+        out << "    ";
+        switch (x.o) {
+        case op_or: out << d << " |= " << s << ";"; break;
+        case op_and: out << d << " &= " << s << ";"; break;
+        case op_xor: out << d << " ^= " << s << ";"; break;
+        case op_mov: out << d << " = " << s << ";"; break;
+        case op_not: out << d << " = ~" << d << ";"; break;
+        case op_movc:
+            require_bitsliced_constant(x, r.number);
+            out << d << (constant_is_zero(x) ? " = 0;" : " = ~(" + type + ")0;");
+            break;
+        default: out << "/* nop */"; break;
+        }
+        if (x.o != op_nop) out << "  /* " << x << " */";
+        out << "\n";
+    }
+    out << "\n";
+    for (int reg_index : named)
+        if (!read_regs.count(reg_index)) out << "    (void)r" << reg_index << ";\n";
+    for (int i = 0; i < 4; ++i) out << "    out[" << i << "] = " << ((w.out_not >> i) & 1 ? "~" : "") << "r" << w.writers[i] << ";\n";
+    out << "}\n";
+}
+
+void emit_c(const record& r, const wiring& w, const std::string& type, const std::string& name, bool harness,
+            std::ostream& out) {
+    c_comment(r, w, w.source, out);
+    out << "#include <stdint.h>\n\n";
+    c_function(r, w, type, name, out);
+    if (harness) c_harness(w, name, type, out);
+}
+
+void emit_asm(const record& r, const wiring& w, const std::string& name, bool harness, std::ostream& out) {
+    out << "# S-box " << sbox_comment(w.computes) << ": " << w.source << ", " << instruction_count(r) << " instructions"
+        << (wired_nots(w) ? " and " + std::to_string(wired_nots(w)) + " nots of its inputs or outputs" : "") << ".\n"
+        << wiring_comment(r, w, "# ")
+        << "# void " << name << "(const uint64_t in[4], uint64_t out[4]): in[j] holds input bit j of\n"
+        << "# 64 lanes, out[i] receives output bit i. System V AMD64: in in %rdi, out in %rsi.\n"
+        << "\t.text\n\t.globl\t" << name << "\n\t.type\t" << name << ", @function\n"
+        << name << ":\n";
+    const std::set<int> named = registers_named(r);
+    for (int j = 0; j < 4; ++j)
+        if (named.count(j)) out << "\tmov\t" << 8 * w.reads[j] << "(%rdi), " << asm_registers[j] << "\n";
+    for (int j = 0; j < 4; ++j)
+        if (named.count(j) && ((w.in_not >> w.reads[j]) & 1))
+            out << "\tnot\t" << asm_registers[j] << "\t\t# in[" << w.reads[j] << "] complemented\n";
+    const std::set<int> zeroed = registers_read_first(r);
+    for (int reg_index : named)
+        if (reg_index >= 4 && zeroed.count(reg_index)) out << "\tmov\t$0, " << asm_registers[reg_index] << "\n";
+    for (const ot& x : r.program) {
+        const char* d = asm_registers[x.r1];
+        const char* s = asm_registers[x.r2 & 7];
+        switch (x.o) {
+        case op_or: out << "\tor\t" << s << ", " << d; break;
+        case op_and: out << "\tand\t" << s << ", " << d; break;
+        case op_xor: out << "\txor\t" << s << ", " << d; break;
+        case op_mov: out << "\tmov\t" << s << ", " << d; break;
+        case op_not: out << "\tnot\t" << d; break;
+        case op_movc:
+            require_bitsliced_constant(x, r.number);
+            out << "\tmov\t" << (constant_is_zero(x) ? "$0, " : "$-1, ") << d;
+            break;
+        default: continue;
+        }
+        out << "\t\t# " << x << "\n";
+    }
+    for (int i = 0; i < 4; ++i)
+        if ((w.out_not >> i) & 1) out << "\tnot\t" << asm_registers[w.writers[i]] << "\t\t# out[" << i << "] complemented\n";
+    for (int i = 0; i < 4; ++i) out << "\tmov\t" << asm_registers[w.writers[i]] << ", " << 8 * i << "(%rsi)\n";
+    out << "\tret\n\t.size\t" << name << ", .-" << name << "\n";
+    if (harness) x86_harness(w, name, out);
+    out << "\t.section\t.note.GNU-stack,\"\",@progbits\n";
+}
+
+void emit_dot(const record& r, const wiring& w, const std::string& name, std::ostream& out) {
+    out << "digraph " << name << " {\n"
+        << "    // S-box " << sbox_comment(w.computes) << ": " << w.source << ", " << instruction_count(r)
+        << " instructions\n"
+        << wiring_comment(r, w, "    // ")
+        << "    rankdir=TB;\n";
+    std::string holder[8];  // the node whose value each register holds
+    for (int j = 0; j < 4; ++j) {
+        holder[j] = "x" + std::to_string(j);
+        out << "    " << holder[j] << " [label=\"in[" << w.reads[j] << "]\", shape=box];\n";
+        if ((w.in_not >> w.reads[j]) & 1) {
+            out << "    n" << holder[j] << " [label=\"not\"];\n    " << holder[j] << " -> n" << holder[j] << ";\n";
+            holder[j] = "n" + holder[j];
+        }
+    }
+    auto value_of = [&](int reg_index) {
+        if (holder[reg_index].empty()) {
+            holder[reg_index] = "zero" + std::to_string(reg_index);
+            out << "    " << holder[reg_index] << " [label=\"0\", shape=box];\n";
+        }
+        return holder[reg_index];
+    };
+    for (size_t k = 0; k < r.program.size(); ++k) {
+        const ot& x = r.program[k];
+        if (x.o == op_nop) continue;
+        if (x.o == op_movc) require_bitsliced_constant(x, r.number);
+        std::vector<std::string> sources;
+        if (x.o >= op_or && x.o <= op_xor) sources = {value_of(x.r1), value_of(x.r2)};
+        if (x.o == op_mov) sources = {value_of(x.r2)};
+        if (x.o == op_not) sources = {value_of(x.r1)};
+        const std::string node = "v" + std::to_string(k + 1);
+        out << "    " << node << " [label=\"" << x << "\"];\n";
+        for (const std::string& s : sources) out << "    " << s << " -> " << node << ";\n";
+        holder[x.r1] = node;
+    }
+    for (int i = 0; i < 4; ++i) {
+        out << "    y" << i << " [label=\"out[" << i << "]\", shape=box];\n";
+        std::string value = value_of(w.writers[i]);
+        if ((w.out_not >> i) & 1) {
+            out << "    ny" << i << " [label=\"not\"];\n    " << value << " -> ny" << i << ";\n";
+            value = "ny" + std::to_string(i);
+        }
+        out << "    " << value << " -> y" << i << ";\n";
+    }
+    out << "}\n";
+}
+
+// Letters, digits and underscores, not starting with a digit.
+bool is_word(const std::string& s) {
+    if (s.empty() || std::isdigit(static_cast<unsigned char>(s[0]))) return false;
+    for (char c : s)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+    return true;
+}
+
+// A C type name: one or more identifiers separated by single blanks.
+bool is_type_name(const std::string& s) {
+    size_t start = 0;
+    for (size_t blank; (blank = s.find(' ', start)) != std::string::npos; start = blank + 1)
+        if (!is_word(s.substr(start, blank - start))) return false;
+    return is_word(s.substr(start));
+}
+
+long report_number(const std::string& text) {
+    const bool digits = !text.empty() && text.size() <= 9 &&
+                        text.find_first_not_of("0123456789") == std::string::npos;
+    if (!digits)
+        data_error("RECORD \"" + printable(text) + "\" is not a report number");
+    return std::stol(text);
+}
+
+}  // namespace
 
 // Registers the program or its outputs name, in ascending order.
 std::set<int> registers_named(const record& r) {
@@ -168,159 +364,9 @@ std::string wiring_comment(const record& r, const wiring& w, const char* marker)
            " with its input and output bits relabelled:\n" + marker + w.relabelled + "\n";
 }
 
-// The comment above a C function: what it computes, from which record, and how it is wired.
-void c_comment(const record& r, const wiring& w, const std::string& source, std::ostream& out) {
-    const int nots = __builtin_popcount(static_cast<unsigned>(w.in_not)) + __builtin_popcount(static_cast<unsigned>(w.out_not));
-    out << "/* S-box " << sbox_comment(w.computes) << ": " << source << ", " << instruction_count(r) << " instructions"
-        << (nots ? " and " + std::to_string(nots) + " not" + (nots > 1 ? "s" : "") + " of its inputs or outputs" : "")
-        << ".\n"
-        << wiring_comment(r, w, "   ")
-        << "   Bitsliced: in[j] holds input bit j of every lane, out[i] receives output bit i. */\n";
+int wired_nots(const wiring& w) {
+    return __builtin_popcount(static_cast<unsigned>(w.in_not)) + __builtin_popcount(static_cast<unsigned>(w.out_not));
 }
-
-// The C function alone, from its signature on.
-void c_function(const record& r, const wiring& w, const std::string& type, const std::string& name, std::ostream& out) {
-    out << "void " << name << "(const " << type << " in[4], " << type << " out[4])\n{\n";
-    const std::set<int> named = registers_named(r);
-    const std::set<int> read_regs = registers_read(r);
-    for (int reg_index : named) {
-        out << "    " << type << " r" << reg_index << " = ";
-        if (reg_index < 4)
-            out << ((w.in_not >> w.reads[reg_index]) & 1 ? "~" : "") << "in[" << w.reads[reg_index] << "];\n";
-        else
-            out << "0;\n";
-    }
-    out << "\n";
-    for (const ot& x : r.program) {
-        const std::string d = "r" + std::to_string(x.r1);
-        const std::string s = "r" + std::to_string(x.r2);
-        out << "    ";
-        switch (x.o) {
-        case op_or: out << d << " |= " << s << ";"; break;
-        case op_and: out << d << " &= " << s << ";"; break;
-        case op_xor: out << d << " ^= " << s << ";"; break;
-        case op_mov: out << d << " = " << s << ";"; break;
-        case op_not: out << d << " = ~" << d << ";"; break;
-        case op_movc:
-            require_bitsliced_constant(x, r.number);
-            out << d << (constant_is_zero(x) ? " = 0;" : " = ~(" + type + ")0;");
-            break;
-        default: out << "/* nop */"; break;
-        }
-        if (x.o != op_nop) out << "  /* " << x << " */";
-        out << "\n";
-    }
-    out << "\n";
-    for (int reg_index : named)
-        if (!read_regs.count(reg_index)) out << "    (void)r" << reg_index << ";\n";
-    for (int i = 0; i < 4; ++i) out << "    out[" << i << "] = " << ((w.out_not >> i) & 1 ? "~" : "") << "r" << w.writers[i] << ";\n";
-    out << "}\n";
-}
-
-void emit_c(const record& r, const wiring& w, const std::string& type, const std::string& name, std::ostream& out) {
-    c_comment(r, w, "report " + std::to_string(r.number), out);
-    out << "#include <stdint.h>\n\n";
-    c_function(r, w, type, name, out);
-}
-
-void emit_asm(const record& r, const wiring& w, const std::string& name, std::ostream& out) {
-    out << "# S-box " << sbox_comment(w.computes) << ": report " << r.number << ", " << instruction_count(r) << " instructions.\n"
-        << wiring_comment(r, w, "# ")
-        << "# void " << name << "(const uint64_t in[4], uint64_t out[4]): in[j] holds input bit j of\n"
-        << "# 64 lanes, out[i] receives output bit i. System V AMD64: in in %rdi, out in %rsi.\n"
-        << "\t.text\n\t.globl\t" << name << "\n\t.type\t" << name << ", @function\n"
-        << name << ":\n";
-    const std::set<int> named = registers_named(r);
-    for (int j = 0; j < 4; ++j)
-        if (named.count(j)) out << "\tmov\t" << 8 * w.reads[j] << "(%rdi), " << asm_registers[j] << "\n";
-    const std::set<int> zeroed = registers_read_first(r);
-    for (int reg_index : named)
-        if (reg_index >= 4 && zeroed.count(reg_index)) out << "\tmov\t$0, " << asm_registers[reg_index] << "\n";
-    for (const ot& x : r.program) {
-        const char* d = asm_registers[x.r1];
-        const char* s = asm_registers[x.r2 & 7];
-        switch (x.o) {
-        case op_or: out << "\tor\t" << s << ", " << d; break;
-        case op_and: out << "\tand\t" << s << ", " << d; break;
-        case op_xor: out << "\txor\t" << s << ", " << d; break;
-        case op_mov: out << "\tmov\t" << s << ", " << d; break;
-        case op_not: out << "\tnot\t" << d; break;
-        case op_movc:
-            require_bitsliced_constant(x, r.number);
-            out << "\tmov\t" << (constant_is_zero(x) ? "$0, " : "$-1, ") << d;
-            break;
-        default: continue;
-        }
-        out << "\t\t# " << x << "\n";
-    }
-    for (int i = 0; i < 4; ++i) out << "\tmov\t" << asm_registers[w.writers[i]] << ", " << 8 * i << "(%rsi)\n";
-    out << "\tret\n\t.size\t" << name << ", .-" << name << "\n"
-        << "\t.section\t.note.GNU-stack,\"\",@progbits\n";
-}
-
-void emit_dot(const record& r, const wiring& w, const std::string& name, std::ostream& out) {
-    out << "digraph " << name << " {\n"
-        << "    // S-box " << sbox_comment(w.computes) << ": report " << r.number << ", " << instruction_count(r)
-        << " instructions\n"
-        << wiring_comment(r, w, "    // ")
-        << "    rankdir=TB;\n";
-    std::string holder[8];  // the node whose value each register holds
-    for (int j = 0; j < 4; ++j) {
-        holder[j] = "x" + std::to_string(j);
-        out << "    " << holder[j] << " [label=\"in[" << w.reads[j] << "]\", shape=box];\n";
-    }
-    auto value_of = [&](int reg_index) {
-        if (holder[reg_index].empty()) {
-            holder[reg_index] = "zero" + std::to_string(reg_index);
-            out << "    " << holder[reg_index] << " [label=\"0\", shape=box];\n";
-        }
-        return holder[reg_index];
-    };
-    for (size_t k = 0; k < r.program.size(); ++k) {
-        const ot& x = r.program[k];
-        if (x.o == op_nop) continue;
-        if (x.o == op_movc) require_bitsliced_constant(x, r.number);
-        std::vector<std::string> sources;
-        if (x.o >= op_or && x.o <= op_xor) sources = {value_of(x.r1), value_of(x.r2)};
-        if (x.o == op_mov) sources = {value_of(x.r2)};
-        if (x.o == op_not) sources = {value_of(x.r1)};
-        const std::string node = "v" + std::to_string(k + 1);
-        out << "    " << node << " [label=\"" << x << "\"];\n";
-        for (const std::string& s : sources) out << "    " << s << " -> " << node << ";\n";
-        holder[x.r1] = node;
-    }
-    for (int i = 0; i < 4; ++i) {
-        out << "    y" << i << " [label=\"out[" << i << "]\", shape=box];\n";
-        out << "    " << value_of(w.writers[i]) << " -> y" << i << ";\n";
-    }
-    out << "}\n";
-}
-
-// Letters, digits and underscores, not starting with a digit.
-bool is_word(const std::string& s) {
-    if (s.empty() || std::isdigit(static_cast<unsigned char>(s[0]))) return false;
-    for (char c : s)
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
-    return true;
-}
-
-// A C type name: one or more identifiers separated by single blanks.
-bool is_type_name(const std::string& s) {
-    size_t start = 0;
-    for (size_t blank; (blank = s.find(' ', start)) != std::string::npos; start = blank + 1)
-        if (!is_word(s.substr(start, blank - start))) return false;
-    return is_word(s.substr(start));
-}
-
-long report_number(const std::string& text) {
-    const bool digits = !text.empty() && text.size() <= 9 &&
-                        text.find_first_not_of("0123456789") == std::string::npos;
-    if (!digits)
-        data_error("RECORD \"" + printable(text) + "\" is not a report number");
-    return std::stol(text);
-}
-
-}  // namespace
 
 record checked_record(const raw_record& raw, const std::string& path, long number) {
     record r;
@@ -367,7 +413,32 @@ void require_computes(const record& r, const wiring& w) {
         data_error("record " + std::to_string(r.number) + ": the wired code does not compute " + hex_text(w.computes));
 }
 
+// The code of the request's language for the wired record.
+std::string code_of(const record& r, const wiring& w, const emit_request& q) {
+    std::ostringstream code;
+    if (q.lang == "c") emit_c(r, w, q.type, q.name, q.harness, code);
+    if (q.lang == "asm") emit_asm(r, w, q.name, q.harness, code);
+    if (q.lang == "dot") emit_dot(r, w, q.name, code);
+    if (q.lang == "sse2" || q.lang == "avx2" || q.lang == "neon") emit_simd(r, w, q.lang, q.name, q.harness, code);
+    if (q.lang == "arm64" || q.lang == "riscv64") emit_three_operand(r, w, q.lang, q.name, q.harness, code);
+    if (q.lang == "verilog" || q.lang == "vhdl") emit_hdl(r, w, q.lang, q.name, q.harness, code);
+    if (q.lang == "python") emit_python(r, w, q.name, q.harness, code);
+    return code.str();
+}
+
 }  // namespace
+
+std::string code_for(const record& r, const program_match& m, const sbox_values& target, const std::string& lang,
+                     const std::string& name, const std::string& source, bool harness) {
+    wiring w = matched_wiring(r, m, target);
+    w.source = source;
+    require_computes(r, w);
+    emit_request q;
+    q.lang = lang;
+    q.name = name;
+    q.harness = harness;
+    return code_of(r, w, q);
+}
 
 std::string c_function_for(const record& r, const program_match& m, const sbox_values& target,
                            const std::string& name, const std::string& source) {
@@ -379,26 +450,60 @@ std::string c_function_for(const record& r, const program_match& m, const sbox_v
     return code.str();
 }
 
+bool is_language(const std::string& lang) {
+    for (const auto& l : languages)
+        if (lang == l.lang) return true;
+    return false;
+}
+
+std::string code_extension(const std::string& lang) {
+    for (const auto& l : languages)
+        if (lang == l.lang) return l.extension;
+    return "";
+}
+
+std::string code_comment_line(const std::string& lang, const std::string& text) {
+    for (const auto& l : languages)
+        if (lang == l.lang) return l.comment_open + (" " + text) + l.comment_close;
+    return text;
+}
+
+std::vector<std::string> read_languages(const std::string& list) {
+    std::vector<std::string> langs;
+    size_t start = 0;
+    for (size_t comma; start <= list.size(); start = comma + 1) {
+        comma = list.find(',', start);
+        if (comma == std::string::npos) comma = list.size();
+        const std::string lang = list.substr(start, comma - start);
+        if (!is_language(lang))
+            usage_error("unknown language \"" + printable(lang) + "\" in --lang (" + language_list + ")");
+        if (std::find(langs.begin(), langs.end(), lang) == langs.end()) langs.push_back(lang);
+    }
+    return langs;
+}
+
 void check_emit_usage(const emit_request& q) {
-    if (q.lang != "c" && q.lang != "asm" && q.lang != "dot")
-        usage_error("unknown language \"" + printable(q.lang) + "\" for --lang (c, asm or dot)");
+    if (!is_language(q.lang))
+        usage_error("unknown language \"" + printable(q.lang) + "\" for --lang (" + language_list + ")");
     if (q.lang == "asm" && q.type != "uint64_t") usage_error("--lang asm works on uint64_t only");
+    if (q.lang != "c" && q.type != "uint64_t")
+        usage_error("--type is for --lang c; --lang " + q.lang + " has its own word type");
+    if (q.harness && q.lang == "dot") usage_error("--harness: a graph has no self-test (--lang dot)");
     if (q.inverse && !q.sbox) usage_error("--inverse needs --sbox");
 }
 
 void check_emit_names(const emit_request& q) {
     if (!is_type_name(q.type)) data_error("--type \"" + printable(q.type) + "\" is not a C type name");
     if (!is_c_identifier(q.name)) data_error("--name \"" + printable(q.name) + "\" is not a C identifier");
+    const std::string problem = name_problem(q.lang, q.name, q.harness);
+    if (!problem.empty())
+        data_error("--name \"" + printable(q.name) + "\" cannot name the code of --lang " + q.lang + ": it is " + problem);
 }
 
 std::string emit_code(const record& r, const emit_request& q, const std::string& path) {
     const wiring w = q.sbox ? wiring_for(r, path, *q.sbox, q.inverse) : own_wiring(r);
     require_computes(r, w);
-    std::ostringstream code;
-    if (q.lang == "c") emit_c(r, w, q.type, q.name, code);
-    if (q.lang == "asm") emit_asm(r, w, q.name, code);
-    if (q.lang == "dot") emit_dot(r, w, q.name, code);
-    return code.str();
+    return code_of(r, w, q);
 }
 
 int emit_command(const std::vector<std::string>& args, std::ostream& out, std::ostream&) {
@@ -413,6 +518,7 @@ int emit_command(const std::vector<std::string>& args, std::ostream& out, std::o
     q.name = line.value_or("name", "sbox");
     if (line.has("sbox")) q.sbox = line.value_or("sbox", "");
     q.inverse = line.flag("inverse");
+    q.harness = line.flag("harness");
     check_emit_usage(q);
     if (line.values_of("sbox").size() > 1) usage_error("--sbox names one S-box; give it once");
     if (q.sbox && q.sbox->compare(0, 1, "@") == 0)

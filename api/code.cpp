@@ -19,6 +19,7 @@ emit_request request_of(const emit_options& options) {
     q.name = options.name;
     if (!options.sbox.empty()) q.sbox = options.sbox;
     q.inverse = options.inverse;
+    q.harness = options.harness;
     init_startup();
     check_emit_usage(q);
     check_emit_names(q);

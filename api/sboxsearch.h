@@ -224,7 +224,9 @@ private:
 
 // What code to make of a record (sbtool emit's options).
 struct emit_options {
-    std::string lang = "c";         // "c" (a C function), "asm" (x86-64) or "dot" (Graphviz)
+    // "c" (a C function), "sse2", "avx2", "neon" (C intrinsics), "asm" (x86-64), "arm64",
+    // "riscv64", "verilog", "vhdl", "python" or "dot" (Graphviz), as sbtool emit --lang takes it
+    std::string lang = "c";
     std::string type = "uint64_t";  // the C word type
     std::string name = "sbox";      // the function or graph name
     // Code for exactly this S-box (any form parse_sbox takes), which the record must compute up
@@ -232,6 +234,7 @@ struct emit_options {
     // Empty: the record's own S-box.
     std::string sbox;
     bool inverse = false;           // with sbox: code for its inverse
+    bool harness = false;           // add a self-test of all 16 inputs (not for "dot")
 };
 
 // The code for a record given as its text (record::text, or the record's lines from a file).

@@ -15,6 +15,7 @@
 #include "search/driver.h"
 #include "search/interrupt.h"
 #include "formats/args.h"
+#include "analysis/emit.h"
 #include "cli/find_command.h"
 #include "find/find_plan.h"
 #include "find/find_run.h"
@@ -27,7 +28,7 @@ namespace {
 
 const char* const help_head =
     "usage: sbtool find [--dir DIR] [--threads N] [--time DURATION] [--members M]\n"
-    "                   [--variants LIST] [--resume] SBOX...\n"
+    "                   [--variants LIST] [--lang LIST] [--resume] SBOX...\n"
     "\n"
     "Finds short programs for the S-boxes SBOX (in any form sbtool --help gives, or @FILE, whose\n"
     "\"# NAME\" comments name them) and their inverses, running members on every core: member K\n"
@@ -66,6 +67,10 @@ const char* const find_options_help =
     "                    With in-xor or out-xor a program also counts for an S-box when it\n"
     "                    computes it up to constants XORed to its inputs or outputs; each bit set\n"
     "                    costs one not, which the length includes\n"
+    "  --lang LIST       also write each S-box's code in these languages of sbtool emit --lang,\n"
+    "                    separated by commas (sse2,avx2,verilog,...): NAME.sse2.c, NAME.avx2.c,\n"
+    "                    NAME.neon.c, NAME.x86_64.s (asm), NAME.arm64.s, NAME.riscv64.s, NAME.v,\n"
+    "                    NAME.vhd, NAME.py, NAME.dot beside NAME.c, kept as NAME.c is\n"
     "  --resume          go on with the find in DIR (its S-boxes and variants are kept there\n"
     "                    in sboxes.txt and variants.txt)\n"
     "\n"
@@ -75,8 +80,9 @@ const char* const find_options_help =
     "found: a member's limits and seed, constructive, or shrunk from a member's record),\n"
     "find.json (the same, with each member's seed, limits, pass time and records, and the seconds\n"
     "into the run at which each program was taken) and NAME.c, C code for each S-box and its\n"
-    "inverse as sbtool emit --sbox writes it, each checked on all 16 inputs; a NAME.c that is not\n"
-    "the find's own is never written over (the find refuses to start). At the end find.txt is\n"
+    "inverse as sbtool emit --sbox writes it, each checked on all 16 inputs (and the files of\n"
+    "--lang); a NAME.c or other file of code that is not the find's own is never written over\n"
+    "(the find refuses to start). At the end find.txt is\n"
     "also written to standard output. On a terminal, standard error shows a live table of the\n"
     "best lengths.\n"
     "\n"
@@ -86,7 +92,7 @@ const char* const find_options_help =
 
 std::vector<option_spec> find_option_specs() {
     return {{"dir", "DIR"},   {"threads", "N"},      {"time", "DURATION"},
-            {"members", "M"}, {"variants", "LIST"}, {"resume", nullptr}};
+            {"members", "M"}, {"variants", "LIST"}, {"lang", "LIST"}, {"resume", nullptr}};
 }
 
 namespace {
@@ -117,6 +123,10 @@ find_options read_find_options(const command_line& line) {
     if (line.has("members")) o.bounds.members = whole_number_option(line, "members", 1, 1000000000);
     o.variants_given = line.has("variants");
     o.variants = read_variants(line.value_or("variants", "inverse,perms"));
+    if (line.has("lang")) {
+        o.langs_given = line.value_or("lang", "");
+        o.langs = read_languages(o.langs_given);
+    }
     o.resume = line.flag("resume");
     if (!o.resume) require_operands(line, 1, SIZE_MAX, {"SBOX"});
     o.named = expand_sbox_args(line.operands, true);
@@ -142,7 +152,7 @@ find_definition set_up_find(const find_options& o, const std::string& program) {
                        " already holds a find: go on with it with --resume, or give another --dir");
         d = define_find(o.named, o.variants);
     }
-    const std::string foreign = foreign_code_file(d, o.dir);
+    const std::string foreign = foreign_code_file(d, o.dir, o.langs);
     if (!foreign.empty())
         data_error(printable(foreign) + " is not a file of this find, which would write its code there: move it " +
                    "away or give another --dir");
@@ -156,6 +166,7 @@ std::string resume_command(const std::string& program, const find_options& o) {
     if (o.bounds.members >= 0) text += " --members " + std::to_string(o.bounds.members);
     if (!o.time_given.empty()) text += " --time " + shell_word(o.time_given);
     if (o.threads_given) text += " --threads " + std::to_string(o.threads);
+    if (!o.langs_given.empty()) text += " --lang " + shell_word(o.langs_given);
     return text;
 }
 
@@ -183,6 +194,7 @@ int find_command(const std::vector<std::string>& args, std::ostream& out, std::o
     set_stop_note("sbtool find: stopped; go on with: " + resume + "\n");
     arm_stop_note();
     portfolio findings(d);
+    findings.set_code_languages(o.langs);
     take_members_on_disk(findings, o.dir, d);
     local_slots threads(o.threads, o.dir, d, findings);
     const find_outcome outcome = run_find(findings, {&threads}, o.bounds, o.dir);

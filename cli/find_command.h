@@ -20,6 +20,8 @@ struct find_options {
     std::vector<sourced_sbox> named;  // empty with --resume when none are given
     std::string time_given;           // --time as given; empty when not
     bool threads_given = false;
+    std::vector<std::string> langs;   // --lang: languages whose code is written beside NAME.c
+    std::string langs_given;          // --lang as given; empty when not
 };
 
 // The option table of the find commands, and the help lines of their options and files.

@@ -278,6 +278,7 @@ int cluster_find_command(worker_ranks& ranks, const std::vector<std::string>& ar
     set_stop_note("sbtool-mpi find: stopped; go on with: " + resume + "\n");
     arm_stop_note();
     portfolio findings(d);
+    findings.set_code_languages(o.langs);
     find_outcome outcome;
     try {
         take_members_on_disk(findings, o.dir, d);

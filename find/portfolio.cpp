@@ -75,6 +75,19 @@ std::string code_head_end(const named_result& n) {
            "): the shortest programs sbtool find has found. */";
 }
 
+// The first line of an S-box's file of code in lang: how the comment opens, then its name, then
+// the rest (the C file's line as it has always been).
+std::string code_head_open(const std::string& lang) {
+    return code_comment_line(lang, "").substr(0, code_comment_line(lang, "").find(' ') + 1);
+}
+std::string code_head_rest(const std::string& lang, const named_result& n) {
+    if (lang == "c") return code_head_end(n);
+    const std::string line = code_comment_line(lang, "(" + hex_text(n.sbox) + ") and its inverse (" +
+                                                         hex_text(n.inverse) +
+                                                         "): the shortest programs sbtool find has found.");
+    return " " + line.substr(code_head_open(lang).size());
+}
+
 // "0-13, 15, 17-18": a set of members as ranges.
 std::string ranges_text(const std::vector<long>& members) {
     std::string text;
@@ -167,22 +180,43 @@ void write_shortest(json_writer& json, const shortest& s, const std::string& cod
     json.end_object();
 }
 
+// How the code's comment names where a program came from: "member 3, report 5", with ", shrunk"
+// for a shrunk one, or "a constructive program".
+std::string code_source(const located_record& r) {
+    const record_kind kind = kind_of(r);
+    if (kind == record_kind::constructive) return "a constructive program";
+    return "member " + std::to_string(member_of(r)) + ", report " + std::to_string(r.fields.number) +
+           (kind == record_kind::shrunk ? ", shrunk" : "");
+}
+
 }  // namespace
 
-std::string foreign_code_file(const find_definition& d, const std::string& dir) {
+std::string foreign_code_file(const find_definition& d, const std::string& dir, const std::vector<std::string>& langs) {
     const std::vector<named_result> results = named_results(d.named);
     const std::vector<std::string> names = distinct_identifiers(results);
+    std::vector<std::string> all = {"c"};
+    for (const std::string& lang : langs)
+        if (lang != "c") all.push_back(lang);
     for (size_t i = 0; i < results.size(); i++) {
-        const std::string path = (dir.empty() ? "" : dir + "/") + names[i] + ".c";
-        struct stat info;
-        if (::lstat(path.c_str(), &info) != 0) continue;
-        std::string head;
-        std::ifstream file(path);
-        const bool read = S_ISREG(info.st_mode) && std::getline(file, head);
-        const std::string end = code_head_end(results[i]);
-        const bool own = read && head.rfind("/* ", 0) == 0 && head.size() >= end.size() &&
-                         head.compare(head.size() - end.size(), end.size(), end) == 0;
-        if (!own) return path;
+        for (const std::string& lang : all) {
+            for (const std::string& name : {names[i], names[i] + "_inverse"}) {
+                const std::string problem = name_problem(lang, name, false);
+                if (!problem.empty())
+                    data_error("the code of " + shown_name(results[i].name) + " would be named " + name + ", which is " +
+                               problem + ": leave --lang " + lang + " out or rename the S-box");
+            }
+            const std::string path = (dir.empty() ? "" : dir + "/") + names[i] + code_extension(lang);
+            struct stat info;
+            if (::lstat(path.c_str(), &info) != 0) continue;
+            std::string head;
+            std::ifstream file(path);
+            const bool read = S_ISREG(info.st_mode) && std::getline(file, head);
+            const std::string open = code_head_open(lang);
+            const std::string end = code_head_rest(lang, results[i]);
+            const bool own = read && head.rfind(open, 0) == 0 && head.size() >= end.size() &&
+                             head.compare(head.size() - end.size(), end.size(), end) == 0;
+            if (!own) return path;
+        }
     }
     return "";
 }
@@ -540,19 +574,34 @@ std::vector<code_file> portfolio::code() const {
                 text += "/* No program for the " + std::string(inverse ? "inverse" : "S-box") + " has been found yet. */\n";
                 continue;
             }
-            const long member = member_of(*s->holder);
-            const record_kind kind = kind_of(*s->holder);
             text += c_function_for(s->holder->fields, s->match, inverse ? n.inverse : n.sbox,
-                                   code_names_[i] + (inverse ? "_inverse" : ""),
-                                   kind == record_kind::constructive
-                                       ? std::string("a constructive program")
-                                       : "member " + std::to_string(member) + ", report " +
-                                             std::to_string(s->holder->fields.number) +
-                                             (kind == record_kind::shrunk ? ", shrunk" : ""));
+                                   code_names_[i] + (inverse ? "_inverse" : ""), code_source(*s->holder));
         }
         files.push_back({code_names_[i] + ".c", text});
+        for (const std::string& lang : code_languages_) {
+            std::string other = code_head_open(lang) + comment_name(n.name) + code_head_rest(lang, n) + "\n";
+            for (const shortest* s : {&n.direct, &n.of_inverse}) {
+                const bool inverse = s == &n.of_inverse;
+                other += "\n";
+                if (!s->holder) {
+                    other += code_comment_line(lang, "No program for the " + std::string(inverse ? "inverse" : "S-box") +
+                                                         " has been found yet.") + "\n";
+                    continue;
+                }
+                other += code_for(s->holder->fields, s->match, inverse ? n.inverse : n.sbox, lang,
+                                  code_names_[i] + (inverse ? "_inverse" : ""), code_source(*s->holder));
+            }
+            files.push_back({code_names_[i] + code_extension(lang), other});
+        }
     }
     return files;
+}
+
+void portfolio::set_code_languages(const std::vector<std::string>& langs) {
+    std::lock_guard<std::mutex> hold(lock_);
+    code_languages_.clear();
+    for (const std::string& lang : langs)
+        if (lang != "c") code_languages_.push_back(lang);
 }
 
 std::vector<std::string> portfolio::live_lines() const {

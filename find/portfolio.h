@@ -91,8 +91,11 @@ public:
     // found by an earlier run).
     std::string json() const;
     // One C file per named S-box for which a program was found, with code for it and for its
-    // inverse where found, each checked on all 16 inputs.
+    // inverse where found, each checked on all 16 inputs; and beside it one file per language
+    // of set_code_languages (NAME.v, NAME.sse2.c, ...) with the same code in that language.
     std::vector<code_file> code() const;
+    // The languages of sbtool emit --lang beside C whose files code() gives too.
+    void set_code_languages(const std::vector<std::string>& langs);
     // The lines of the live table: one per named S-box, its best length and its inverse's and
     // the members that found them, then the members done per limit setting.
     std::vector<std::string> live_lines() const;
@@ -131,6 +134,7 @@ private:
     std::deque<helper_task> tasks_;
     long tasks_running_ = 0;
     std::vector<std::string> code_names_;  // the C identifier of each named S-box
+    std::vector<std::string> code_languages_;  // languages written beside C
     std::map<long, member_report> members_;
     std::chrono::steady_clock::time_point started_;
     bool clock_started_ = false;
@@ -139,10 +143,13 @@ private:
     uint64_t version_ = 0;
 };
 
-// The first C file in dir that the find d would write but that is not its own: one that is
-// not a plain file, or whose first line is not the head the find gives that S-box's code.
-// Empty when there is none, so that the find never writes over a file of the user's.
-std::string foreign_code_file(const find_definition& d, const std::string& dir);
+// The first file of code in dir (C, and that of each language of langs) that the find d would
+// write but that is not its own: one that is not a plain file, or whose first line is not the
+// head the find gives that S-box's code. Empty when there is none, so that the find never
+// writes over a file of the user's. Bad data when an S-box's name cannot name code in one of
+// the languages (a VHDL reserved word).
+std::string foreign_code_file(const find_definition& d, const std::string& dir,
+                              const std::vector<std::string>& langs = {});
 
 // The member and record number of a record a portfolio took (for a shrunk record, of the
 // record it was made from).

@@ -316,7 +316,23 @@ TEST_F(EmitRealRun, RefusedRequests) {
         int status;
         const char* err;
     } cases[] = {
-        {{"--lang", "rust", "prgs1b.txt", "1"}, 2, "sbtool emit: unknown language \"rust\" for --lang (c, asm or dot)\n"},
+        {{"--lang", "rust", "prgs1b.txt", "1"}, 2,
+         "sbtool emit: unknown language \"rust\" for --lang (c, sse2, avx2, neon, asm, arm64, riscv64, verilog, vhdl, "
+         "python or dot)\n"},
+        {{"--lang", "sse2", "--type", "uint32_t", "prgs1b.txt", "1"}, 2,
+         "sbtool emit: --type is for --lang c; --lang sse2 has its own word type\n"},
+        {{"--lang", "dot", "--harness", "prgs1b.txt", "1"}, 2, "sbtool emit: --harness: a graph has no self-test (--lang dot)\n"},
+        {{"--lang", "vhdl", "--name", "Signal", "prgs1b.txt", "1"}, 1,
+         "sbtool emit: --name \"Signal\" cannot name the code of --lang vhdl: it is a VHDL reserved word or a name the code "
+         "uses\n"},
+        {{"--lang", "vhdl", "--name", "s_", "prgs1b.txt", "1"}, 1,
+         "sbtool emit: --name \"s_\" cannot name the code of --lang vhdl: it is no VHDL identifier (one without a "
+         "leading, trailing or double underscore)\n"},
+        {{"--lang", "python", "--name", "lambda", "prgs1b.txt", "1"}, 1,
+         "sbtool emit: --name \"lambda\" cannot name the code of --lang python: it is a Python keyword or a name the "
+         "self-test uses\n"},
+        {{"--lang", "sse2", "--harness", "--name", "expected", "prgs1b.txt", "1"}, 1,
+         "sbtool emit: --name \"expected\" cannot name the code of --lang sse2: it is a name the self-test uses\n"},
         {{"--lang", "asm", "--type", "uint32_t", "prgs1b.txt", "1"}, 2, "sbtool emit: --lang asm works on uint64_t only\n"},
         {{"--name", "9lives", "prgs1b.txt", "1"}, 1, "sbtool emit: --name \"9lives\" is not a C identifier\n"},
         {{"--name", "int", "prgs1b.txt", "1"}, 1, "sbtool emit: --name \"int\" is not a C identifier\n"},

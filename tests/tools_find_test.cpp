@@ -341,6 +341,9 @@ TEST(Find, RefusesBadOptionsAndDirectories) {
     const std::string user = dir + "/user", lost = dir + "/lost", lost_variants = dir + "/lost-variants";
     ASSERT_TRUE(make_dir(user) && make_dir(lost) && make_dir(lost + "/members") && make_dir(lost_variants));
     write_file(user + "/midori.c", "int mine;\n");
+    const std::string user_verilog = dir + "/user-verilog";
+    ASSERT_TRUE(make_dir(user_verilog));
+    write_file(user_verilog + "/midori.v", "module mine; endmodule\n");
     write_file(dir + "/midori.in", "cad3ebf789150246  # midori\n");
     write_file(lost + "/variants.txt", "none\n");
     write_file(lost_variants + "/sboxes.txt", "cad3ebf789150246\n");
@@ -373,6 +376,11 @@ TEST(Find, RefusesBadOptionsAndDirectories) {
         {{"@" + dir + "/midori.in", "--dir", user, "--members", "1", "--threads", "1"}, 1,
          user + "/midori.c is not a file of this find, which would write its code there: move it away or give another "
                 "--dir\n"},
+        {{"@" + dir + "/midori.in", "--dir", user_verilog, "--lang", "python,verilog", "--members", "1"}, 1,
+         user_verilog + "/midori.v is not a file of this find, which would write its code there: move it away or give "
+                        "another --dir\n"},
+        {{midori, "--lang", "c,rust"}, 2,
+         "unknown language \"rust\" in --lang (c, sse2, avx2, neon, asm, arm64, riscv64, verilog, vhdl, python or dot)\n"},
         {{"--resume", "--dir", lost}, 1,
          "cannot resume: the find in " + lost + " has lost its sboxes.txt (the rest of it remains): give its S-boxes "
          "again, as find.txt names them: sbtool find --resume --dir " + lost + " SBOX...\n"},
@@ -389,6 +397,7 @@ TEST(Find, RefusesBadOptionsAndDirectories) {
     }
     // The refused find left the user's file and wrote nothing of its own.
     EXPECT_EQ(read_file(user + "/midori.c"), "int mine;\n");
+    EXPECT_EQ(read_file(user_verilog + "/midori.v"), "module mine; endmodule\n");
     EXPECT_NE(access((user + "/sboxes.txt").c_str(), F_OK), 0);
     // The way on that the refusal offers works, and puts the lost file back (in a directory of
     // its own: the runs above keep the locks they took in this process).
