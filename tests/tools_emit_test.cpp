@@ -316,7 +316,7 @@ TEST_F(EmitRealRun, RefusedRequests) {
         int status;
         const char* err;
     } cases[] = {
-        {{"--lang", "rust", "prgs1b.txt", "1"}, 2, "sbtool emit: unknown language \"rust\" for --lang (c, asm or dot)\n"},
+        {{"--lang", "rust", "prgs1b.txt", "1"}, 2, "sbtool emit: unknown language \"rust\" for --lang (c, asm, dot or svg)\n"},
         {{"--lang", "asm", "--type", "uint32_t", "prgs1b.txt", "1"}, 2, "sbtool emit: --lang asm works on uint64_t only\n"},
         {{"--name", "9lives", "prgs1b.txt", "1"}, 1, "sbtool emit: --name \"9lives\" is not a C identifier\n"},
         {{"--name", "int", "prgs1b.txt", "1"}, 1, "sbtool emit: --name \"int\" is not a C identifier\n"},

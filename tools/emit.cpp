@@ -13,12 +13,13 @@
 #include "tools/relabel.h"
 #include "tools/sbox_text.h"
 #include "tools/shortest.h"
+#include "tools/svg.h"
 #include "tools/tool.h"
 
 namespace {
 
 const char* const help_text =
-    "usage: sbtool emit [--lang c|asm|dot] [--type TYPE] [--name NAME] [--sbox SBOX [--inverse]]\n"
+    "usage: sbtool emit [--lang c|asm|dot|svg] [--type TYPE] [--name NAME] [--sbox SBOX [--inverse]]\n"
     "                   FILE RECORD\n"
     "\n"
     "Turns the program of the record with report number RECORD (the number after \"found\") in\n"
@@ -37,6 +38,9 @@ const char* const help_text =
     "               mov, or, and, xor or not per instruction\n"
     "  --lang dot   a Graphviz digraph of the data flow: inputs in[0..3], one node per\n"
     "               instruction but nop (labelled with it), outputs out[0..3]\n"
+    "  --lang svg   the program as a circuit picture (SVG): one wire per register, inputs\n"
+    "               named on the left, a gate symbol per or, and, xor and not, a mov as a\n"
+    "               wire splitting off its source, outputs named on the right\n"
     "  --type TYPE  the C word type, default uint64_t (any C type name: uint32_t,\n"
     "               unsigned long long, ...); assembly works on uint64_t only\n"
     "  --name NAME  the function or graph name, a C identifier; default sbox\n"
@@ -54,7 +58,7 @@ const char* const help_text =
     "data (status 1).\n";
 
 const std::vector<option_spec> options = {
-    {"lang", "c|asm|dot"}, {"type", "TYPE"}, {"name", "NAME"}, {"sbox", "SBOX"}, {"inverse", nullptr}};
+    {"lang", "c|asm|dot|svg"}, {"type", "TYPE"}, {"name", "NAME"}, {"sbox", "SBOX"}, {"inverse", nullptr}};
 
 const char* const asm_registers[8] = {"%rax", "%rcx", "%rdx", "%r8", "%r9", "%r10", "%r11", "%rdi"};
 
@@ -380,8 +384,8 @@ std::string c_function_for(const record& r, const program_match& m, const sbox_v
 }
 
 void check_emit_usage(const emit_request& q) {
-    if (q.lang != "c" && q.lang != "asm" && q.lang != "dot")
-        usage_error("unknown language \"" + printable(q.lang) + "\" for --lang (c, asm or dot)");
+    if (q.lang != "c" && q.lang != "asm" && q.lang != "dot" && q.lang != "svg")
+        usage_error("unknown language \"" + printable(q.lang) + "\" for --lang (c, asm, dot or svg)");
     if (q.lang == "asm" && q.type != "uint64_t") usage_error("--lang asm works on uint64_t only");
     if (q.inverse && !q.sbox) usage_error("--inverse needs --sbox");
 }
@@ -398,6 +402,10 @@ std::string emit_code(const record& r, const emit_request& q, const std::string&
     if (q.lang == "c") emit_c(r, w, q.type, q.name, code);
     if (q.lang == "asm") emit_asm(r, w, q.name, code);
     if (q.lang == "dot") emit_dot(r, w, q.name, code);
+    if (q.lang == "svg")
+        code << circuit_svg(r.program, {w.reads, w.writers, w.in_not, w.out_not},
+                            q.name + ": " + hex_text(w.computes) + ", report " + std::to_string(r.number) + ", " +
+                                std::to_string(instruction_count(r)) + " instructions");
     return code.str();
 }
 

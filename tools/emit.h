@@ -12,7 +12,7 @@
 
 // What code to make of a record.
 struct emit_request {
-    std::string lang = "c";          // "c", "asm" or "dot"
+    std::string lang = "c";          // "c", "asm", "dot" or "svg"
     std::string type = "uint64_t";   // the C word type
     std::string name = "sbox";       // the function or graph name
     std::optional<std::string> sbox; // code for exactly this S-box; none: the record's own
