@@ -20,6 +20,7 @@
 #include "tools/find_command.h"
 #include "tools/find_plan.h"
 #include "tools/find_run.h"
+#include "tools/html_report.h"
 #include "tools/portfolio.h"
 #include "tools/search_options.h"
 #include "tools/search_setup.h"
@@ -76,11 +77,12 @@ const char* const find_options_help =
     "member and record that hold it and its wiring, as sbtool report gives it, and how it was\n"
     "found: a member's limits and seed, constructive, or shrunk from a member's record),\n"
     "find.json (the same, with each member's seed, limits, pass time and records, and the seconds\n"
-    "into the run at which each program was taken) and NAME.c, C code for each S-box and its\n"
-    "inverse as sbtool emit --sbox writes it, each checked on all 16 inputs; a NAME.c that is not\n"
-    "the find's own is never written over (the find refuses to start). At the end find.txt is\n"
-    "also written to standard output. On a terminal, standard error shows a live table of the\n"
-    "best lengths.\n"
+    "into the run at which each program was taken), report.html (the same as sbtool report --html\n"
+    "shows it: analysis, heat maps, circuits and code) and NAME.c, C code for each S-box and its\n"
+    "inverse as sbtool emit --sbox writes it, each checked on all 16 inputs; a NAME.c or\n"
+    "report.html that is not the find's own is never written over (the find refuses to start).\n"
+    "At the end find.txt is also written to standard output. On a terminal, standard error\n"
+    "shows a live table of the best lengths.\n"
     "\n"
     "Ctrl-C (SIGINT) or SIGTERM stops the find at once (status 128 plus the signal number); the\n"
     "members running lose their pass, which --resume runs again. A member that dies within its\n"
@@ -179,10 +181,11 @@ find_definition set_up_find(const find_options& o, const std::string& program) {
                        " already holds a find: go on with it with --resume, or give another --dir");
         d = define_find(o.named, o.variants);
     }
-    const std::string foreign = foreign_code_file(d, o.dir);
+    const std::string foreign_code = foreign_code_file(d, o.dir);
+    const std::string foreign = foreign_code.empty() ? foreign_report_file(o.dir) : foreign_code;
     if (!foreign.empty())
-        data_error(printable(foreign) + " is not a file of this find, which would write its code there: move it " +
-                   "away or give another --dir");
+        data_error(printable(foreign) + " is not a file of this find, which would write its " +
+                   (foreign_code.empty() ? "report" : "code") + " there: move it away or give another --dir");
     if (!o.resume) save_definition(o.dir, d);
     return d;
 }

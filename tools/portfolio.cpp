@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "tools/emit.h"
+#include "tools/html_report.h"
 #include "tools/json.h"
 #include "tools/names.h"
 #include "tools/tool.h"
@@ -553,6 +554,20 @@ std::vector<code_file> portfolio::code() const {
         files.push_back({code_names_[i] + ".c", text});
     }
     return files;
+}
+
+std::string portfolio::html() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    report_page page{find_report_generator, "S-box programs of sbtool find", {}, {}};
+    std::istringstream done(done_text());
+    for (std::string line; std::getline(done, line);) page.notes.push_back(line);
+    for (const named_result& n : results_) {
+        const auto program = [this](const shortest& s) {
+            return report_program_of(s, s.holder ? source_text(*s.holder) : "");
+        };
+        page.sboxes.push_back({n.name, n.sbox, n.inverse, program(n.direct), program(n.of_inverse), {}, {}});
+    }
+    return html_report(page);
 }
 
 std::vector<std::string> portfolio::live_lines() const {

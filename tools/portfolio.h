@@ -93,6 +93,9 @@ public:
     // One C file per named S-box for which a program was found, with code for it and for its
     // inverse where found, each checked on all 16 inputs.
     std::vector<code_file> code() const;
+    // report.html: per named S-box its analysis and heat maps, and its shortest program and its
+    // inverse's as circuits and C code, with how each was found.
+    std::string html() const;
     // The lines of the live table: one per named S-box, its best length and its inverse's and
     // the members that found them, then the members done per limit setting.
     std::vector<std::string> live_lines() const;
