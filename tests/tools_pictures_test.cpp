@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <sstream>
 
 #include "child_process.h"
+#include "tools/html_report.h"
+#include "tools/record.h"
 #include "tools/sbox_properties.h"
 #include "tools_support.h"
 
@@ -66,9 +69,7 @@ TEST(Pictures, CircuitHasAGatePerInstructionButMov) {
     // bottom, name those inputs.
     const tool_result wired = sbtool({"emit", "--lang", "svg", "--sbox", "c6901a2b385d4e7f", pass_file, "5"});
     ASSERT_EQ(wired.status, 0) << wired.err;
-    const size_t rows[] = {wired.out.find(">in[1]<"), wired.out.find(">in[2]<"), wired.out.find(">in[3]<"),
-                           wired.out.find(">in[0]<")};
-    EXPECT_TRUE(rows[0] < rows[1] && rows[1] < rows[2] && rows[2] < rows[3] && rows[3] != std::string::npos);
+    EXPECT_TRUE(std::regex_search(wired.out, std::regex(">in.1.<[^]*>in.2.<[^]*>in.3.<[^]*>in.0.<")));
     if (shell("command -v python3").status != 0) GTEST_SKIP() << "python3 is missing: the SVG files are not parsed";
     EXPECT_EQ(xml_faults(files), "");
 }
@@ -77,8 +78,7 @@ TEST(Pictures, CircuitHasAGatePerInstructionButMov) {
 // tables are not symmetric); usage faults in one line.
 TEST(Pictures, HeatMapsShowEveryEntryInPlace) {
     const std::string dir = make_temp_dir();
-    write_file(dir + "/name.in", "1a4c6f392db7508e  # GIFT <&>\n");
-    const sbox_values gift = {1, 10, 4, 12, 6, 15, 3, 9, 2, 13, 11, 7, 5, 0, 8, 14};
+    write_file(dir + "/name.in", "1a4c6f392db7508e  # GIFT <&>\n");    const sbox_values gift = {1, 10, 4, 12, 6, 15, 3, 9, 2, 13, 11, 7, 5, 0, 8, 14};
     for (const char* kind : {"ddt", "lat"}) {
         const tool_result r = sbtool({"analyze", "--svg", kind, "@" + dir + "/name.in"});
         ASSERT_EQ(r.status, 0) << r.err;
@@ -145,12 +145,7 @@ TEST(HtmlReport, BrowserShowsHeatMapsAndCircuits) {
     const std::string png = read_file(shot);
     ASSERT_GT(png.size(), 24u) << shot;
     EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
-    const auto big_endian = [&png](size_t at) {
-        return (unsigned(uint8_t(png[at])) << 24) | (unsigned(uint8_t(png[at + 1])) << 16) |
-               (unsigned(uint8_t(png[at + 2])) << 8) | unsigned(uint8_t(png[at + 3]));
-    };
-    EXPECT_EQ(big_endian(16), 1200u);
-    EXPECT_EQ(big_endian(20), 2000u);
+    EXPECT_EQ(png.substr(16, 8), std::string("\0\0\x04\xb0\0\0\x07\xd0", 8)) << "not 1200 x 2000 pixels";
     // A blank window of that size compresses to some 12 kB; heat maps and circuits to far more.
     EXPECT_GT(png.size(), 60000u);
     const tool_result dom = shell(chromium + "--dump-dom file://" + quoted(page));
@@ -158,6 +153,35 @@ TEST(HtmlReport, BrowserShowsHeatMapsAndCircuits) {
     EXPECT_EQ(count_of(dom.out, "<svg"), 9u);
     EXPECT_EQ(count_of(dom.out, "<g class=\"gate "), count_of(html, "<g class=\"gate "));
     EXPECT_EQ(count_of(dom.out, "<script"), 0u);
+}
+
+
+// The proven bound, where the data has one: "proven shortest" when the program meets it, the gap
+// otherwise, the bound alone without a program; no bounds column where none is known.
+TEST(HtmlReport, ShowsTheProvenBoundWhereKnown) {
+    std::ostringstream err;
+    const std::vector<located_record> records = read_records({pass_file}, "report", true, err);
+    ASSERT_FALSE(records.empty()) << err.str();
+    const record& r = records[0].fields;  // 16 instructions
+    const std::optional<program_match> same = find_match(r.sbox, r.sbox, {});
+    ASSERT_TRUE(same.has_value());
+    const report_program program{r, *same, 16, "a test"};
+    const struct {
+        std::optional<report_program> direct;
+        std::optional<long> bound;
+        std::string shown;
+    } cases[] = {
+        {program, 16, "<span class=\"proven\">Proven shortest: no program has fewer than 16 instructions.</span>"},
+        {program, 13, "found as a test. Proven lower bound: 13 instructions (3 above it).</p>"},
+        {std::nullopt, 12, "No program found yet.</p>\n<p>Proven lower bound: 12 instructions.</p>"},
+        {program, std::nullopt, "found as a test.</p>"},
+    };
+    for (const auto& c : cases) {
+        const std::string page = html_report({"test", "t", {}, {{"S", r.sbox, r.inverse, c.direct, {}, c.bound, {}}}});
+        EXPECT_NE(page.find(c.shown), std::string::npos) << c.shown;
+        EXPECT_EQ(page.find("<th>proven lower bounds</th>") != std::string::npos, c.bound.has_value()) << c.shown;
+        EXPECT_EQ(count_of(page, "Proven"), c.bound ? 1u : 0u) << c.shown;
+    }
 }
 
 }  // namespace
