@@ -224,7 +224,7 @@ private:
 
 // What code to make of a record (sbtool emit's options).
 struct emit_options {
-    std::string lang = "c";         // "c" (a C function), "asm" (x86-64) or "dot" (Graphviz)
+    std::string lang = "c";         // "c" (a C function), "asm" (x86-64), "dot" (Graphviz) or "svg" (a circuit)
     std::string type = "uint64_t";  // the C word type
     std::string name = "sbox";      // the function or graph name
     // Code for exactly this S-box (any form parse_sbox takes), which the record must compute up

@@ -406,8 +406,7 @@ TEST(Find, RefusesBadOptionsAndDirectories) {
         shell(SBTOOL_PATH " find --resume --members 1 --threads 1 --dir " + quoted(found_again) + " " + midori);
     EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(read_file(found_again + "/sboxes.txt"), midori + "\n");
-    // Its page shows what find.txt shows: the S-box, a heat map of each table, and circuits for
-    // the S-box and its inverse (which variants none does not search, but the constructions reach).
+    // It wrote its page too, which a resume takes as its own: heat maps and a circuit.
     const std::string page = read_file(found_again + "/report.html");
     EXPECT_EQ(page.rfind("<!DOCTYPE html>\n<!-- written by sbtool find -->\n", 0), 0u) << page.substr(0, 100);
     for (const char* picture : {"class=\"heatmap ddt\"", "class=\"heatmap lat\"", "class=\"circuit\""})
