@@ -141,7 +141,7 @@ TEST(SbtoolProgram, ErrorsAreOneLineOnStandardErrorWithTheirStatus) {
         {{"frobnicate"}, 2, "sbtool: unknown subcommand frobnicate (see sbtool --help)\n"},
         {{"targets"}, 2, "sbtool targets: missing argument SBOX\n"},
         {{"targets", "--reverse", "c56b90ad3ef84712"}, 2, "sbtool targets: unknown option --reverse\n"},
-        {{"emit", "--lang"}, 2, "sbtool emit: option --lang needs a value (c|asm|dot)\n"},
+        {{"emit", "--lang"}, 2, "sbtool emit: option --lang needs a value (c|asm|dot|svg)\n"},
         {{"emit", "prgs1b.txt"}, 2, "sbtool emit: missing argument RECORD\n"},
         {{"check", "a", "b"}, 2, "sbtool check: too many arguments: 1 more than expected\n"},
         {{"analyze", "1,2"}, 1, "sbtool analyze: argument \"1,2\": 2 values, expected 16 decimal values or 16 hexadecimal digits\n"},
