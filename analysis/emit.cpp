@@ -16,6 +16,7 @@
 #include "analysis/relabel.h"
 #include "formats/sbox_text.h"
 #include "analysis/shortest.h"
+#include "analysis/svg.h"
 #include "formats/tool.h"
 
 namespace {
@@ -50,10 +51,14 @@ const char* const help_text =
     "  --lang python  a Python function NAME(x, mask) on integers, each bit of mask a lane\n"
     "  --lang dot     a Graphviz digraph of the data flow: inputs in[0..3], one node per\n"
     "                 instruction but nop (labelled with it), outputs out[0..3]\n"
+    "  --lang svg     the program as a circuit picture (SVG): one wire per register, inputs\n"
+    "                 named on the left, a gate symbol per or, and, xor and not, a mov as a\n"
+    "                 wire splitting off its source, outputs named on the right\n"
     "  --harness      add a self-test that checks all 16 inputs (in every lane) and says whether\n"
     "                 they are right, ending with status 0 or not: a main for C and assembly,\n"
     "                 a testbench NAME_harness (Verilog, failing with $fatal; VHDL, failing\n"
     "                 with severity failure), the file's __main__ in Python; not for dot\n"
+    "                 or svg\n"
     "  --type TYPE    the C word type of --lang c, default uint64_t (any C type name: uint32_t,\n"
     "                 unsigned long long, ...); the other languages have their own\n"
     "  --name NAME    the function, module or graph name, a C identifier; default sbox (and no\n"
@@ -84,10 +89,10 @@ const struct {
     {"c", ".c", "/*", " */"},          {"sse2", ".sse2.c", "/*", " */"},   {"avx2", ".avx2.c", "/*", " */"},
     {"neon", ".neon.c", "/*", " */"},  {"asm", ".x86_64.s", "#", ""},      {"arm64", ".arm64.s", "//", ""},
     {"riscv64", ".riscv64.s", "#", ""}, {"verilog", ".v", "//", ""},       {"vhdl", ".vhd", "--", ""},
-    {"python", ".py", "#", ""},        {"dot", ".dot", "//", ""},
+    {"python", ".py", "#", ""},        {"dot", ".dot", "//", ""},         {"svg", ".svg", "<!--", " -->"},
 };
 
-const char* const language_list = "c, sse2, avx2, neon, asm, arm64, riscv64, verilog, vhdl, python or dot";
+const char* const language_list = "c, sse2, avx2, neon, asm, arm64, riscv64, verilog, vhdl, python, dot or svg";
 
 const char* const asm_registers[8] = {"%rax", "%rcx", "%rdx", "%r8", "%r9", "%r10", "%r11", "%rdi"};
 
@@ -423,6 +428,10 @@ std::string code_of(const record& r, const wiring& w, const emit_request& q) {
     if (q.lang == "arm64" || q.lang == "riscv64") emit_three_operand(r, w, q.lang, q.name, q.harness, code);
     if (q.lang == "verilog" || q.lang == "vhdl") emit_hdl(r, w, q.lang, q.name, q.harness, code);
     if (q.lang == "python") emit_python(r, w, q.name, q.harness, code);
+    if (q.lang == "svg")
+        code << circuit_svg(r.program, {w.reads, w.writers, w.in_not, w.out_not},
+                            q.name + ": " + hex_text(w.computes) + ", report " + std::to_string(r.number) + ", " +
+                                std::to_string(instruction_count(r)) + " instructions");
     return code.str();
 }
 
@@ -489,6 +498,7 @@ void check_emit_usage(const emit_request& q) {
     if (q.lang != "c" && q.type != "uint64_t")
         usage_error("--type is for --lang c; --lang " + q.lang + " has its own word type");
     if (q.harness && q.lang == "dot") usage_error("--harness: a graph has no self-test (--lang dot)");
+    if (q.harness && q.lang == "svg") usage_error("--harness: a picture has no self-test (--lang svg)");
     if (q.inverse && !q.sbox) usage_error("--inverse needs --sbox");
 }
 

@@ -15,7 +15,7 @@
 // What code to make of a record.
 struct emit_request {
     std::string lang = "c";          // "c", "sse2", "avx2", "neon", "asm", "arm64", "riscv64",
-                                     // "verilog", "vhdl", "python" or "dot"
+                                     // "verilog", "vhdl", "python", "dot" or "svg"
     std::string type = "uint64_t";   // the C word type
     std::string name = "sbox";       // the function or graph name
     std::optional<std::string> sbox; // code for exactly this S-box; none: the record's own

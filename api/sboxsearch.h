@@ -225,7 +225,7 @@ private:
 // What code to make of a record (sbtool emit's options).
 struct emit_options {
     // "c" (a C function), "sse2", "avx2", "neon" (C intrinsics), "asm" (x86-64), "arm64",
-    // "riscv64", "verilog", "vhdl", "python" or "dot" (Graphviz), as sbtool emit --lang takes it
+    // "riscv64", "verilog", "vhdl", "python", "dot" (Graphviz) or "svg" (a circuit), as sbtool emit --lang takes it
     std::string lang = "c";
     std::string type = "uint64_t";  // the C word type
     std::string name = "sbox";      // the function or graph name

@@ -8,12 +8,14 @@
 #include "formats/names.h"
 #include "analysis/sbox_properties.h"
 #include "formats/sbox_text.h"
+#include "analysis/svg.h"
 #include "cli/commands.h"
 
 namespace {
 
 const char* const help_text =
     "usage: sbtool analyze [--tables] [--json] SBOX...\n"
+    "       sbtool analyze --svg ddt|lat SBOX\n"
     "\n"
     "Prints, for each S-box (sixteen decimal values separated by commas or blanks, sixteen\n"
     "hexadecimal digits, or @FILE), a block of lines:\n"
@@ -51,11 +53,14 @@ const char* const help_text =
     "            linear table (row: input mask a, column: output mask b, entry: count - 8)\n"
     "  --json    print one JSON document instead: {\"sboxes\": [...]}, one object per S-box\n"
     "            with the fields above (and the tables with --tables)\n"
+    "  --svg ddt|lat  print the difference table (ddt) or the linear table (lat) of one S-box\n"
+    "            as a picture instead: an SVG heat map, each cell coloured by its entry and\n"
+    "            showing it\n"
     "\n"
     "Blocks are separated by a blank line. Values outside 0..15 are an error; a non-bijective\n"
     "S-box is analysed all the same.\n";
 
-const std::vector<option_spec> options = {{"tables", nullptr}, {"json", nullptr}};
+const std::vector<option_spec> options = {{"tables", nullptr}, {"json", nullptr}, {"svg", "ddt|lat"}};
 
 void print_table(const char* title, const sbox_table& table, std::ostream& out) {
     static const char digits[] = "0123456789abcdef";
@@ -158,12 +163,24 @@ int analyze_command(const std::vector<std::string>& args, std::ostream& out, std
         out << help_text;
         return 0;
     }
+    const std::string which = line.value_or("svg", "");
+    if (line.has("svg") && which != "ddt" && which != "lat")
+        usage_error("--svg takes ddt or lat, not \"" + printable(which) + "\"");
+    if (line.has("svg") && (line.flag("tables") || line.flag("json")))
+        usage_error("--svg draws a table as a picture: give it without --tables and --json");
     require_operands(line, 1, SIZE_MAX, {"SBOX"});
     const std::vector<sourced_sbox> sboxes = expand_sbox_args(line.operands, false);
     if (sboxes.empty()) data_error("no S-boxes given (the files hold none)");
     const bool tables = line.flag("tables");
     std::ostringstream text;
-    if (line.flag("json")) {
+    if (line.has("svg")) {
+        if (sboxes.size() != 1)
+            data_error("--svg draws the table of one S-box, and " + std::to_string(sboxes.size()) + " are given: name one");
+        const std::string name = sboxes[0].name.empty() ? hex_text(sboxes[0].values) : shown_name(sboxes[0].name);
+        text << (which == "ddt"
+                     ? table_svg(difference_table(sboxes[0].values), table_kind::difference, "Difference table of " + name)
+                     : table_svg(linear_table(sboxes[0].values), table_kind::linear, "Linear table of " + name));
+    } else if (line.flag("json")) {
         json_writer json(text);
         json.begin_object().key("sboxes").begin_array();
         for (const sourced_sbox& s : sboxes) write_json(s, analyze(s.values), tables, json);

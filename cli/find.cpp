@@ -15,10 +15,11 @@
 #include "search/driver.h"
 #include "search/interrupt.h"
 #include "formats/args.h"
-#include "analysis/emit.h"
 #include "cli/find_command.h"
 #include "find/find_plan.h"
 #include "find/find_run.h"
+#include "analysis/emit.h"
+#include "analysis/html_report.h"
 #include "find/portfolio.h"
 #include "run/search_options.h"
 #include "run/search_setup.h"
@@ -79,12 +80,12 @@ const char* const find_options_help =
     "member and record that hold it and its wiring, as sbtool report gives it, and how it was\n"
     "found: a member's limits and seed, constructive, or shrunk from a member's record),\n"
     "find.json (the same, with each member's seed, limits, pass time and records, and the seconds\n"
-    "into the run at which each program was taken) and NAME.c, C code for each S-box and its\n"
+    "into the run at which each program was taken), report.html (the same as sbtool report --html\n"
+    "shows it: analysis, heat maps, circuits and code) and NAME.c, C code for each S-box and its\n"
     "inverse as sbtool emit --sbox writes it, each checked on all 16 inputs (and the files of\n"
-    "--lang); a NAME.c or other file of code that is not the find's own is never written over\n"
-    "(the find refuses to start). At the end find.txt is\n"
-    "also written to standard output. On a terminal, standard error shows a live table of the\n"
-    "best lengths.\n"
+    "--lang); a NAME.c, other file of code or report.html that is not the find's own is never\n"
+    "written over (the find refuses to start). At the end find.txt is also written to standard\n"
+    "output. On a terminal, standard error shows a live table of the best lengths.\n"
     "\n"
     "Ctrl-C (SIGINT) or SIGTERM stops the find at once (status 128 plus the signal number); the\n"
     "members running lose their pass, which --resume runs again. A member that dies within its\n"
@@ -152,10 +153,11 @@ find_definition set_up_find(const find_options& o, const std::string& program) {
                        " already holds a find: go on with it with --resume, or give another --dir");
         d = define_find(o.named, o.variants);
     }
-    const std::string foreign = foreign_code_file(d, o.dir, o.langs);
+    const std::string foreign_code = foreign_code_file(d, o.dir, o.langs);
+    const std::string foreign = foreign_code.empty() ? foreign_report_file(o.dir) : foreign_code;
     if (!foreign.empty())
-        data_error(printable(foreign) + " is not a file of this find, which would write its code there: move it " +
-                   "away or give another --dir");
+        data_error(printable(foreign) + " is not a file of this find, which would write its " +
+                   (foreign_code.empty() ? "report" : "code") + " there: move it away or give another --dir");
     if (!o.resume) save_definition(o.dir, d);
     return d;
 }

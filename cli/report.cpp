@@ -8,6 +8,8 @@
 #include <sstream>
 
 #include "formats/args.h"
+#include "find/find_plan.h"
+#include "analysis/html_report.h"
 #include "formats/json.h"
 #include "formats/names.h"
 #include "formats/record.h"
@@ -19,7 +21,7 @@
 namespace {
 
 const char* const help_text =
-    "usage: sbtool report --sboxes SBOX [--sboxes SBOX]... [--json] [FILE...]\n"
+    "usage: sbtool report --sboxes SBOX [--sboxes SBOX]... [--json] [--html PAGE] [FILE...]\n"
     "\n"
     "For each named S-box, the shortest program the search outputs FILE (default prgs1b.txt;\n"
     "- for standard input) hold for it and for its inverse. A record counts for an S-box T when\n"
@@ -36,6 +38,10 @@ const char* const help_text =
     "                 \"inverse\", \"shortest\", \"inverse_shortest\", \"sum\"}], \"unmatched\"}, each\n"
     "                 shortest program with its length, file, record, record_sbox (the S-box the\n"
     "                 record prints), wiring and instructions\n"
+    "  --html PAGE    also write PAGE, one self-contained HTML page (no script, nothing fetched)\n"
+    "                 with, per S-box, its analysis, its difference and linear tables as heat\n"
+    "                 maps, and the shortest program for it and for its inverse as a circuit\n"
+    "                 and as C code; PAGE is replaced whole\n"
     "\n"
     "Prints a table, one line per named S-box: its name, its hexadecimal form, the length of the\n"
     "shortest program for it (its instructions; a nop does not count) and the record that holds\n"
@@ -59,7 +65,7 @@ const char* const help_text =
     "more), and so is a FILE with no record but that of a finished exhaustive search; a last\n"
     "record cut short is skipped.\n";
 
-const std::vector<option_spec> options = {{"sboxes", "SBOX"}, {"json", nullptr}};
+const std::vector<option_spec> options = {{"sboxes", "SBOX"}, {"json", nullptr}, {"html", "PAGE"}};
 
 // What the files tell beyond their records: whether one of them searched the whole tree.
 struct exhaustive_finding {
@@ -225,6 +231,24 @@ void write_json(const std::vector<std::string>& files, const std::vector<named_r
     json.end_array().end_object().finish();
 }
 
+// The page of sbtool report --html: each program found as "record 3 of prgs1b.txt".
+std::string report_page_text(const std::vector<std::string>& files, const std::vector<named_result>& results) {
+    report_page page{"sbtool report", "S-box programs", {}, {}};
+    std::string names;
+    for (const std::string& f : files) names += (names.empty() ? "" : ", ") + f;
+    page.notes.push_back("The shortest programs that " + names + " hold" + (files.size() == 1 ? "s" : "") +
+                         " for each S-box and its inverse, counting a program for every S-box it computes once "
+                         "its input and output bits are put in another order.");
+    for (const named_result& n : results) {
+        const auto source = [](const shortest& s) {
+            return s.holder ? "record " + std::to_string(s.holder->fields.number) + " of " + s.holder->file : "";
+        };
+        page.sboxes.push_back({n.name, n.sbox, n.inverse, report_program_of(n.direct, source(n.direct)),
+                               report_program_of(n.of_inverse, source(n.of_inverse)), std::nullopt, std::nullopt});
+    }
+    return html_report(page);
+}
+
 }  // namespace
 
 int report_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -248,6 +272,7 @@ int report_command(const std::vector<std::string>& args, std::ostream& out, std:
         write_json(files, results, unmatched, e, text);
     else
         print_text(results, unmatched, e, text);
+    if (line.has("html")) write_whole_file(line.value_or("html", ""), report_page_text(files, results));
     out << text.str();
     return 0;
 }

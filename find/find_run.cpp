@@ -13,6 +13,7 @@
 #include "search/interrupt.h"
 #include "find/find_helpers.h"
 #include "find/find_plan.h"
+#include "analysis/html_report.h"
 #include "formats/tool.h"
 
 namespace {
@@ -59,7 +60,7 @@ private:
     size_t drawn_ = 0;
 };
 
-// Writes the findings that changed: find.txt and the C files at once, find.json (which changes
+// Writes the findings that changed: find.txt, report.html and the C files at once, find.json (which changes
 // with every member) at most once a second unless `now`.
 class findings_writer {
 public:
@@ -69,6 +70,7 @@ public:
         if (version == written_version_ && !json_due_) return;
         if (version != written_version_) {
             put("find.txt", findings.text());
+            put(find_report_name, findings.html());
             for (const code_file& c : findings.code()) put(c.name, c.text);
             written_version_ = version;
             json_due_ = true;

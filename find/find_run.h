@@ -55,12 +55,12 @@ struct find_outcome {
 
 // Runs the members not yet done, in order, on the slots until the bounds say to end or a member
 // ends within its pass unasked; members still running then are stopped within their pass.
-// Writes find.txt, find.json and the C files into dir whenever they change. A stop (Ctrl-C or
+// Writes find.txt, find.json, report.html and the C files into dir whenever they change. A stop (Ctrl-C or
 // SIGTERM) ends the process once the members running are marked stopped in those files.
 find_outcome run_find(portfolio& findings, const std::vector<member_slots*>& slots, const find_bounds& bounds,
                       const std::string& dir);
 
-// Writes find.txt, find.json and the C files of the findings into dir, each whole, where they
+// Writes find.txt, find.json, report.html and the C files of the findings into dir, each whole, where they
 // changed since the last call.
 void write_findings(const portfolio& findings, const std::string& dir);
 

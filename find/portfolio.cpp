@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "analysis/emit.h"
+#include "analysis/html_report.h"
 #include "formats/json.h"
 #include "formats/names.h"
 #include "formats/tool.h"
@@ -602,6 +603,20 @@ void portfolio::set_code_languages(const std::vector<std::string>& langs) {
     code_languages_.clear();
     for (const std::string& lang : langs)
         if (lang != "c") code_languages_.push_back(lang);
+}
+
+std::string portfolio::html() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    report_page page{find_report_generator, "S-box programs of sbtool find", {}, {}};
+    std::istringstream done(done_text());
+    for (std::string line; std::getline(done, line);) page.notes.push_back(line);
+    for (const named_result& n : results_) {
+        const auto program = [this](const shortest& s) {
+            return report_program_of(s, s.holder ? source_text(*s.holder) : "");
+        };
+        page.sboxes.push_back({n.name, n.sbox, n.inverse, program(n.direct), program(n.of_inverse), {}, {}});
+    }
+    return html_report(page);
 }
 
 std::vector<std::string> portfolio::live_lines() const {

@@ -96,6 +96,9 @@ public:
     std::vector<code_file> code() const;
     // The languages of sbtool emit --lang beside C whose files code() gives too.
     void set_code_languages(const std::vector<std::string>& langs);
+    // report.html: per named S-box its analysis and heat maps, and its shortest program and its
+    // inverse's as circuits and C code, with how each was found.
+    std::string html() const;
     // The lines of the live table: one per named S-box, its best length and its inverse's and
     // the members that found them, then the members done per limit setting.
     std::vector<std::string> live_lines() const;

@@ -12,7 +12,7 @@ set(end_to_end_tests
     "^SbtoolSearch\\.CtrlCLeavesCompleteRecords$"
     "^Report\\.SeveralFilesNameTheirRecords$" "^ConstructCommand\\."
     "^Find\\.(RaisedMemberReachesWhatTheDefaultsCannot|SameFindingsOnAnyThreadsAndAfterAStop)$" "^FindJobs\\."
-    "^Prove\\.")
+    "^Prove\\." "^HtmlReport\\.BrowserShowsHeatMapsAndCircuits$")
 set(mpi_tests "^(ClusterJobs|Lists/ClusterSearch|FindJobs)\\.")
 set(slow_tests
     "^Lists/ClusterSearch\\.WritesWhatTheSequentialSearchWrites/(ThreeSboxes|OneSbox|Exhaustive)( |$)"

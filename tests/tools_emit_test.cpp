@@ -318,7 +318,7 @@ TEST_F(EmitRealRun, RefusedRequests) {
     } cases[] = {
         {{"--lang", "rust", "prgs1b.txt", "1"}, 2,
          "sbtool emit: unknown language \"rust\" for --lang (c, sse2, avx2, neon, asm, arm64, riscv64, verilog, vhdl, "
-         "python or dot)\n"},
+         "python, dot or svg)\n"},
         {{"--lang", "sse2", "--type", "uint32_t", "prgs1b.txt", "1"}, 2,
          "sbtool emit: --type is for --lang c; --lang sse2 has its own word type\n"},
         {{"--lang", "dot", "--harness", "prgs1b.txt", "1"}, 2, "sbtool emit: --harness: a graph has no self-test (--lang dot)\n"},

@@ -344,6 +344,9 @@ TEST(Find, RefusesBadOptionsAndDirectories) {
     const std::string user_verilog = dir + "/user-verilog";
     ASSERT_TRUE(make_dir(user_verilog));
     write_file(user_verilog + "/midori.v", "module mine; endmodule\n");
+    const std::string user_page = dir + "/user-page";
+    ASSERT_TRUE(make_dir(user_page));
+    write_file(user_page + "/report.html", "<!DOCTYPE html>\n<p>mine</p>\n");
     write_file(dir + "/midori.in", "cad3ebf789150246  # midori\n");
     write_file(lost + "/variants.txt", "none\n");
     write_file(lost_variants + "/sboxes.txt", "cad3ebf789150246\n");
@@ -380,7 +383,10 @@ TEST(Find, RefusesBadOptionsAndDirectories) {
          user_verilog + "/midori.v is not a file of this find, which would write its code there: move it away or give "
                         "another --dir\n"},
         {{midori, "--lang", "c,rust"}, 2,
-         "unknown language \"rust\" in --lang (c, sse2, avx2, neon, asm, arm64, riscv64, verilog, vhdl, python or dot)\n"},
+         "unknown language \"rust\" in --lang (c, sse2, avx2, neon, asm, arm64, riscv64, verilog, vhdl, python, dot or svg)\n"},
+        {{"@" + dir + "/midori.in", "--dir", user_page, "--members", "1"}, 1,
+         user_page + "/report.html is not a file of this find, which would write its report there: move it away or "
+                     "give another --dir\n"},
         {{"--resume", "--dir", lost}, 1,
          "cannot resume: the find in " + lost + " has lost its sboxes.txt (the rest of it remains): give its S-boxes "
          "again, as find.txt names them: sbtool find --resume --dir " + lost + " SBOX...\n"},
@@ -398,6 +404,7 @@ TEST(Find, RefusesBadOptionsAndDirectories) {
     // The refused find left the user's file and wrote nothing of its own.
     EXPECT_EQ(read_file(user + "/midori.c"), "int mine;\n");
     EXPECT_EQ(read_file(user_verilog + "/midori.v"), "module mine; endmodule\n");
+    EXPECT_EQ(read_file(user_page + "/report.html"), "<!DOCTYPE html>\n<p>mine</p>\n");
     EXPECT_NE(access((user + "/sboxes.txt").c_str(), F_OK), 0);
     // The way on that the refusal offers works, and puts the lost file back (in a directory of
     // its own: the runs above keep the locks they took in this process).
@@ -408,6 +415,11 @@ TEST(Find, RefusesBadOptionsAndDirectories) {
         shell(SBTOOL_PATH " find --resume --members 1 --threads 1 --dir " + quoted(found_again) + " " + midori);
     EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(read_file(found_again + "/sboxes.txt"), midori + "\n");
+    // It wrote its page too, which a resume takes as its own: heat maps and a circuit.
+    const std::string page = read_file(found_again + "/report.html");
+    EXPECT_EQ(page.rfind("<!DOCTYPE html>\n<!-- written by sbtool find -->\n", 0), 0u) << page.substr(0, 100);
+    for (const char* picture : {"class=\"heatmap ddt\"", "class=\"heatmap lat\"", "class=\"circuit\""})
+        EXPECT_NE(page.find(picture), std::string::npos) << picture;
 }
 
 }  // namespace
