@@ -19,6 +19,7 @@
 #include "search/limits.h"
 #include "search/output.h"
 #include "tools/find_command.h"
+#include "tools/find_proofs.h"
 #include "tools/input_file.h"
 #include "tools/search_options.h"
 #include "tools/search_setup.h"
@@ -28,7 +29,8 @@ namespace {
 
 const char* const help_head =
     "usage: mpirun -np P sbtool-mpi find [--dir DIR] [--threads N] [--time DURATION]\n"
-    "                                    [--members M] [--variants LIST] [--resume] SBOX...\n"
+    "                                    [--members M] [--variants LIST] [--limits LIST]\n"
+    "                                    [--proofs DIR] [--resume] SBOX...\n"
     "\n"
     "Runs sbtool find with its members spread over the P ranks of an MPI job: rank 0 keeps the\n"
     "find in DIR and runs members on its threads, every other rank runs members on its threads\n"
@@ -278,6 +280,7 @@ int cluster_find_command(worker_ranks& ranks, const std::vector<std::string>& ar
     set_stop_note("sbtool-mpi find: stopped; go on with: " + resume + "\n");
     arm_stop_note();
     portfolio findings(d);
+    if (!o.proofs.empty()) findings.take_bounds(read_proofs(o.proofs, d));
     find_outcome outcome;
     try {
         take_members_on_disk(findings, o.dir, d);
