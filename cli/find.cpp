@@ -24,25 +24,33 @@
 #include "run/search_options.h"
 #include "run/search_setup.h"
 #include "cli/commands.h"
+#include "find/find_proofs.h"
 
 namespace {
 
 const char* const help_head =
     "usage: sbtool find [--dir DIR] [--threads N] [--time DURATION] [--members M]\n"
-    "                   [--variants LIST] [--lang LIST] [--resume] SBOX...\n"
+    "                   [--variants LIST] [--limits LIST] [--proofs DIR] [--lang LIST]\n"
+    "                   [--resume] SBOX...\n"
     "\n"
     "Finds short programs for the S-boxes SBOX (in any form sbtool --help gives, or @FILE, whose\n"
     "\"# NAME\" comments name them) and their inverses, running members on every core: member K\n"
     "is one pass of the search, with limits and a seed of its own, for the target list of the\n"
-    "variants of S-box K mod N (of the N named; as sbtool targets makes it), in DIR/members/K\n"
-    "(an ordinary sbtool search directory); S-boxes whose lists hold the same S-boxes (one named\n"
-    "with its inverse, the inverse among the variants) share one list and its members, and N\n"
-    "counts them once. For each S-box, its first two members are the classic runs at the\n"
-    "default limits and at 17 instructions with deadlines 8,12,15; later ones mix the defaults,\n"
-    "17/8,12,15 and 18/9,13,16 so that they take a quarter, a half and a quarter of the work.\n"
-    "Member K runs the same pass in every find, so the findings after members 0..M-1 are the\n"
-    "same on any number of cores; of two programs as short, the one of the lower member is\n"
-    "named.\n"
+    "variants of one named S-box (as sbtool targets makes it), in DIR/members/K (an ordinary\n"
+    "sbtool search directory); S-boxes whose lists hold the same S-boxes (one named with its\n"
+    "inverse, the inverse among the variants) share one list and its members.\n"
+    "\n"
+    "Limit settings (--limits): by default 16/7,11,14, 17/8,12,15, 18/9,13,16, 19/10,14,17 and\n"
+    "20/11,15,18. For each S-box, its first two members are the classic runs of the first two\n"
+    "settings; later ones take the settings so that they get 25, 50, 20, 4 and 1 hundredths of\n"
+    "its estimated work. Before the members, each list gets a probe: one pass at 15/6,10,13\n"
+    "(kept in DIR/probes), whose node count estimates what its passes cost; the members go to\n"
+    "the S-boxes so that each gets about the same estimated work, a cheap S-box more members\n"
+    "than a dear one. An S-box whose probe fixed fewer than one first output per thousand nodes\n"
+    "(its coordinates come too late for the low settings) has each share moved to the next\n"
+    "longer setting. Plans depend on K, the lists and the settings alone, never on times, so\n"
+    "the findings after members 0..M-1 are the same on any number of cores; of two programs as\n"
+    "short, the one of the lower member is named.\n"
     "\n"
     "Before the members, each S-box and its inverse get a program by construction, shrunk (as\n"
     "sbtool construct and shrink make them, bounded by state counts, not time, so that they are\n"
@@ -68,12 +76,19 @@ const char* const find_options_help =
     "                    With in-xor or out-xor a program also counts for an S-box when it\n"
     "                    computes it up to constants XORed to its inputs or outputs; each bit set\n"
     "                    costs one not, which the length includes\n"
+    "  --limits LIST     the limit settings, cheapest first: lengths (5 to 20) separated by\n"
+    "                    commas, each with deadlines A,B,C after a slash, or without them the\n"
+    "                    deadlines length-9, length-5, length-2: 16,17,18 or 16,17/8,12,15,19\n"
+    "                    (default 16,17,18,19,20)\n"
+    "  --proofs DIR      read DIR/prove.json, which sbtool prove --dir DIR writes: beside each\n"
+    "                    length, \"proven >= B\" for a bound proven with at least the find's\n"
+    "                    variants, and \"shortest\" when the length meets it\n"
     "  --lang LIST       also write each S-box's code in these languages of sbtool emit --lang,\n"
     "                    separated by commas (sse2,avx2,verilog,...): NAME.sse2.c, NAME.avx2.c,\n"
     "                    NAME.neon.c, NAME.x86_64.s (asm), NAME.arm64.s, NAME.riscv64.s, NAME.v,\n"
     "                    NAME.vhd, NAME.py, NAME.dot beside NAME.c, kept as NAME.c is\n"
-    "  --resume          go on with the find in DIR (its S-boxes and variants are kept there\n"
-    "                    in sboxes.txt and variants.txt)\n"
+    "  --resume          go on with the find in DIR (its S-boxes, variants and limits are kept\n"
+    "                    there in sboxes.txt, variants.txt and limits.txt)\n"
     "\n"
     "Without --time or --members the find runs until stopped. DIR receives, whenever they\n"
     "change: find.txt (per S-box the shortest program found for it and for its inverse, the\n"
@@ -92,8 +107,9 @@ const char* const find_options_help =
     "pass unasked (as by the out-of-memory killer) ends the find with status 1, naming it.\n";
 
 std::vector<option_spec> find_option_specs() {
-    return {{"dir", "DIR"},   {"threads", "N"},      {"time", "DURATION"},
-            {"members", "M"}, {"variants", "LIST"}, {"lang", "LIST"}, {"resume", nullptr}};
+    return {{"dir", "DIR"},        {"threads", "N"},     {"time", "DURATION"}, {"members", "M"},
+            {"variants", "LIST"}, {"limits", "LIST"}, {"proofs", "DIR"},    {"lang", "LIST"},
+            {"resume", nullptr}};
 }
 
 namespace {
@@ -128,6 +144,10 @@ find_options read_find_options(const command_line& line) {
         o.langs_given = line.value_or("lang", "");
         o.langs = read_languages(o.langs_given);
     }
+    o.limits_given = line.has("limits");
+    if (o.limits_given) o.settings = read_limit_settings(line.value_or("limits", ""));
+    o.proofs = line.value_or("proofs", "");
+    if (line.has("proofs") && o.proofs.empty()) usage_error("--proofs takes the directory of a sbtool prove");
     o.resume = line.flag("resume");
     if (!o.resume) require_operands(line, 1, SIZE_MAX, {"SBOX"});
     o.named = expand_sbox_args(line.operands, true);
@@ -141,24 +161,31 @@ find_definition set_up_find(const find_options& o, const std::string& program) {
         data_error("another find or search is running " + where(o.dir) + ": let it end or stop it first");
     find_definition d;
     if (o.resume) {
-        d = load_definition(o.dir, o.named, o.variants_given ? &o.variants : nullptr, program);
+        d = load_definition(o.dir, o.named, o.variants_given ? &o.variants : nullptr,
+                            o.limits_given ? &o.settings : nullptr, program);
         if (!o.named.empty() && !same_sboxes(o.named, d.named))
             data_error("cannot resume: the find " + where(o.dir) + " is for other S-boxes (see its sboxes.txt)");
         if (o.variants_given && variants_text(o.variants) != variants_text(d.variants))
             data_error("cannot resume: the find " + where(o.dir) + " searches the variants " +
                        variants_text(d.variants));
+        if (o.limits_given && limit_settings_text(o.settings) != limit_settings_text(d.settings))
+            data_error("cannot resume: the find " + where(o.dir) + " runs the limits " +
+                       limit_settings_text(d.settings) + " (see its limits.txt): give those, or no --limits");
     } else {
         if (holds_find(o.dir))
             data_error((o.dir.empty() ? std::string("the current directory") : printable(o.dir)) +
                        " already holds a find: go on with it with --resume, or give another --dir");
-        d = define_find(o.named, o.variants);
+        d = define_find(o.named, o.variants, o.settings);
     }
     const std::string foreign_code = foreign_code_file(d, o.dir, o.langs);
     const std::string foreign = foreign_code.empty() ? foreign_report_file(o.dir) : foreign_code;
     if (!foreign.empty())
         data_error(printable(foreign) + " is not a file of this find, which would write its " +
                    (foreign_code.empty() ? "report" : "code") + " there: move it away or give another --dir");
+    // A --proofs that cannot be read is refused before the find writes anything.
+    if (!o.proofs.empty()) read_proofs(o.proofs, d);
     if (!o.resume) save_definition(o.dir, d);
+    probe_lists(o.dir, d);
     return d;
 }
 
@@ -169,6 +196,7 @@ std::string resume_command(const std::string& program, const find_options& o) {
     if (!o.time_given.empty()) text += " --time " + shell_word(o.time_given);
     if (o.threads_given) text += " --threads " + std::to_string(o.threads);
     if (!o.langs_given.empty()) text += " --lang " + shell_word(o.langs_given);
+    if (!o.proofs.empty()) text += " --proofs " + shell_word(o.proofs);
     return text;
 }
 
@@ -197,6 +225,7 @@ int find_command(const std::vector<std::string>& args, std::ostream& out, std::o
     arm_stop_note();
     portfolio findings(d);
     findings.set_code_languages(o.langs);
+    if (!o.proofs.empty()) findings.take_bounds(read_proofs(o.proofs, d));
     take_members_on_disk(findings, o.dir, d);
     local_slots threads(o.threads, o.dir, d, findings);
     const find_outcome outcome = run_find(findings, {&threads}, o.bounds, o.dir);

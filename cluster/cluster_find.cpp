@@ -23,12 +23,14 @@
 #include "run/search_options.h"
 #include "run/search_setup.h"
 #include "formats/tool.h"
+#include "find/find_proofs.h"
 
 namespace {
 
 const char* const help_head =
     "usage: mpirun -np P sbtool-mpi find [--dir DIR] [--threads N] [--time DURATION]\n"
-    "                                    [--members M] [--variants LIST] [--resume] SBOX...\n"
+    "                                    [--members M] [--variants LIST] [--limits LIST]\n"
+    "                                    [--proofs DIR] [--resume] SBOX...\n"
     "\n"
     "Runs sbtool find with its members spread over the P ranks of an MPI job: rank 0 keeps the\n"
     "find in DIR and runs members on its threads, every other rank runs members on its threads\n"
@@ -279,6 +281,7 @@ int cluster_find_command(worker_ranks& ranks, const std::vector<std::string>& ar
     arm_stop_note();
     portfolio findings(d);
     findings.set_code_languages(o.langs);
+    if (!o.proofs.empty()) findings.take_bounds(read_proofs(o.proofs, d));
     find_outcome outcome;
     try {
         take_members_on_disk(findings, o.dir, d);

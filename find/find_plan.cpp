@@ -19,6 +19,7 @@ namespace {
 
 const char* const sboxes_name = "sboxes.txt";
 const char* const variants_name = "variants.txt";
+const char* const limits_name = "limits.txt";
 
 std::string in(const std::string& dir, const std::string& name) {
     return dir.empty() ? name : dir + "/" + name;
@@ -65,8 +66,9 @@ accepted_constants constants_of(const variant_options& v) {
     return {v.in_xor, v.out_xor};
 }
 
-find_definition define_find(const std::vector<sourced_sbox>& named, const variant_options& variants) {
-    find_definition d{named, variants, {}, {}, {}};
+find_definition define_find(const std::vector<sourced_sbox>& named, const variant_options& variants,
+                            const std::vector<limit_setting>& settings) {
+    find_definition d{named, variants, {}, {}, {}, settings, {}};
     for (size_t i = 0; i < named.size(); i++)
         for (size_t k = 0; k < i; k++)
             if (named[i].values == named[k].values)
@@ -92,22 +94,26 @@ find_definition define_find(const std::vector<sourced_sbox>& named, const varian
         searched_lists.push_back(std::move(lines));
         d.searched.push_back(static_cast<int>(i));
     }
+    d.probes.assign(d.searched.size(), list_probe{});
     return d;
 }
 
 void save_definition(const std::string& dir, const find_definition& d) {
+    // First, so that a find whose sboxes.txt is on disk has its limits.txt too.
+    write_whole_file(in(dir, limits_name), limit_settings_text(d.settings) + "\n");
     write_whole_file(in(dir, sboxes_name), sboxes_file(d.named));
     write_whole_file(in(dir, variants_name), variants_text(d.variants) + "\n");
 }
 
 bool holds_find(const std::string& dir) {
-    for (const char* name : {sboxes_name, variants_name, "find.txt", "members"})
+    for (const char* name : {sboxes_name, variants_name, limits_name, "find.txt", "members"})
         if (access(in(dir, name).c_str(), F_OK) == 0) return true;
     return false;
 }
 
 find_definition load_definition(const std::string& dir, const std::vector<sourced_sbox>& named_again,
-                                const variant_options* variants_again, const std::string& program) {
+                                const variant_options* variants_again,
+                                const std::vector<limit_setting>* settings_again, const std::string& program) {
     const std::string where = dir.empty() ? std::string("here") : "in " + printable(dir);
     bool has_variants = false;
     const std::string variants = read_if_present(in(dir, variants_name), &has_variants);
@@ -137,9 +143,24 @@ find_definition load_definition(const std::string& dir, const std::vector<source
         v = *variants_again;
     }
     if (named.empty()) data_error("cannot resume: sboxes.txt names no S-box");
-    const find_definition d = define_find(named, v);
-    if (!has_sboxes || !has_variants) save_definition(dir, d);
+    std::vector<limit_setting> settings = settings_again ? *settings_again : default_settings();
+    const bool has_limits = load_settings(dir, settings);
+    const find_definition d = define_find(named, v, settings);
+    if (!has_sboxes || !has_variants || !has_limits) save_definition(dir, d);
     return d;
+}
+
+bool load_settings(const std::string& dir, std::vector<limit_setting>& settings) {
+    bool has = false;
+    const std::string text = read_if_present(in(dir, limits_name), &has);
+    if (!has) return false;
+    const std::string words = text.substr(0, text.find('\n'));
+    try {
+        settings = read_limit_settings(words);
+    } catch (const tool_error&) {
+        data_error("cannot resume: limits.txt does not name limit settings (\"" + printable(words) + "\")");
+    }
+    return true;
 }
 
 void write_whole_file(const std::string& path, const std::string& text) {

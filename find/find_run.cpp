@@ -143,6 +143,10 @@ void take_members_on_disk(portfolio& findings, const std::string& dir, const fin
     std::sort(members.begin(), members.end());
     for (long k : members) {
         const std::string at = member_dir(base, k);
+        // A folder with no output and no checkpoint holds nothing of the find (one made by hand,
+        // or a member that had not begun to write): it is not taken as a member, nor planned.
+        if (access((at + "/prgs1b.txt").c_str(), F_OK) != 0 && access((at + "/" + checkpoint_name).c_str(), F_OK) != 0)
+            continue;
         const member_plan p = findings.plan(k);
         const member_on_disk m = inspect_member(at, p, content_hash(d.lists[static_cast<size_t>(p.sbox)]));
         // A folder with no output and no finished pass holds nothing of the find (one made by

@@ -128,6 +128,19 @@ bool any_helper_holds(const std::vector<named_result>& results) {
 
 const char* const kind_names[] = {"search", "shrunk", "constructive"};
 
+// Beside a length: ">= B" for a proven bound B, "shortest" when the length meets it.
+std::string bound_text(const shortest& s, int bound) {
+    if (bound < 0) return "-";
+    return s.holder && s.length <= bound ? "shortest" : ">= " + std::to_string(bound);
+}
+
+void write_bound(json_writer& json, const char* key, const char* met_key, const shortest& s, int bound) {
+    json.key(key);
+    if (bound >= 0) json.value(bound);
+    else json.null();
+    json.key(met_key).value(bound >= 0 && s.holder && s.length <= bound);
+}
+
 std::string sum_text(const named_result& n) {
     if (!n.direct.holder || !n.of_inverse.holder) return "-";
     return std::to_string(n.direct.length + n.of_inverse.length);
@@ -231,7 +244,11 @@ record_kind kind_of(const located_record& r) {
 }
 
 portfolio::portfolio(const find_definition& d)
-    : definition_(d), accepted_(constants_of(d.variants)), results_(named_results(d.named)) {
+    : schedule_(d.settings,
+                d.probes.size() == d.searched.size() ? d.probes : std::vector<list_probe>(d.searched.size())),
+      definition_(d),
+      accepted_(constants_of(d.variants)),
+      results_(named_results(d.named)) {
     code_names_ = distinct_identifiers(results_);
     search_results_ = results_;
     stairs_.resize(2 * results_.size());
@@ -417,6 +434,12 @@ void portfolio::members_stopped() {
     version_++;
 }
 
+void portfolio::take_bounds(std::vector<proven_bounds> bounds) {
+    std::lock_guard<std::mutex> hold(lock_);
+    bounds_ = std::move(bounds);
+    version_++;
+}
+
 void portfolio::start_clock() {
     std::lock_guard<std::mutex> hold(lock_);
     started_ = std::chrono::steady_clock::now();
@@ -424,7 +447,7 @@ void portfolio::start_clock() {
 }
 
 member_plan portfolio::plan(long member) const {
-    member_plan p = schedule_.plan_of(member, static_cast<int>(definition_.searched.size()));
+    member_plan p = schedule_.plan_of(member);
     p.sbox = definition_.searched[static_cast<size_t>(p.sbox)];
     return p;
 }
@@ -455,15 +478,15 @@ uint64_t portfolio::version() const {
 // within their pass, whose records so far count.
 std::string portfolio::done_text() const {
     std::vector<long> done, running, stopped;
-    long per_setting[limit_settings] = {};
+    std::vector<long> per_setting(schedule_.settings().size(), 0);
     for (const auto& [k, m] : members_) {
         if (m.complete) per_setting[m.plan.setting]++;
         (m.complete ? done : m.running ? running : stopped).push_back(k);
     }
     std::string text = "members done: " + std::to_string(done.size()) +
                        (done.empty() ? "" : " (" + ranges_text(done) + ")") + "\nby limits:";
-    for (int s = 0; s < limit_settings; s++)
-        text += (s ? ", " : " ") + limits_label(setting_of(s).limits) + " " + std::to_string(per_setting[s]);
+    for (size_t s = 0; s < per_setting.size(); s++)
+        text += (s ? ", " : " ") + limits_label(schedule_.settings()[s].limits) + " " + std::to_string(per_setting[s]);
     text += "\n";
     if (!running.empty()) text += "running (their records so far count): " + ranges_text(running) + "\n";
     if (!stopped.empty()) text += "stopped within their pass (their records so far count): " + ranges_text(stopped) + "\n";
@@ -474,14 +497,11 @@ std::string portfolio::text() const {
     std::lock_guard<std::mutex> hold(lock_);
     std::ostringstream out;
     const std::vector<int>& searched = definition_.searched;
-    if (searched.size() == results_.size()) {
-        out << "S-boxes: " << results_.size() << " named, member K searching the list of S-box K mod "
-            << results_.size() << " (variants: " << variants_text(definition_.variants) << ")\n";
-    } else {
+    out << "S-boxes: " << results_.size() << " named (variants: " << variants_text(definition_.variants)
+        << "), members shared between their lists by estimated work\n";
+    if (searched.size() != results_.size()) {
         // Some S-boxes share a list (one named with its inverse): the lists, each with the
         // S-boxes it serves.
-        out << "S-boxes: " << results_.size() << " named, member K searching list K mod " << searched.size()
-            << " (variants: " << variants_text(definition_.variants) << ")\n";
         for (size_t l = 0; l < searched.size(); l++) {
             std::string names;
             for (size_t i = 0; i < results_.size(); i++)
@@ -494,11 +514,22 @@ std::string portfolio::text() const {
     // Narrow headers, so that the table fits 80 columns with names of up to 11 characters.
     std::vector<std::vector<std::string>> rows = {
         {"name", "sbox", "len", "member", "record", "inverse", "member", "record", "sum"}};
-    for (const named_result& n : results_)
+    if (!bounds_.empty()) {
+        rows[0].insert(rows[0].begin() + 3, "bound");
+        rows[0].insert(rows[0].begin() + 7, "bound");
+    }
+    for (size_t i = 0; i < results_.size(); i++) {
+        const named_result& n = results_[i];
         rows.push_back({shown_name(n.name), hex_text(n.sbox), length_text(n.direct), member_text(n.direct),
                         number_text(n.direct), length_text(n.of_inverse), member_text(n.of_inverse),
                         number_text(n.of_inverse), sum_text(n)});
+        if (bounds_.empty()) continue;
+        rows.back().insert(rows.back().begin() + 3, bound_text(n.direct, bounds_[i].direct));
+        rows.back().insert(rows.back().begin() + 7, bound_text(n.of_inverse, bounds_[i].inverse));
+    }
     print_columns(rows, out);
+    if (!bounds_.empty())
+        out << "(bound: no shorter program exists, as sbtool prove proved; shortest: the length meets it)\n";
     if (any_helper_holds(results_))
         out << "(member c: a constructive program; 3s: a record of member 3, shrunk)\n";
     std::string wirings;
@@ -539,6 +570,10 @@ std::string portfolio::json() const {
         json.key("sum");
         if (n.direct.holder && n.of_inverse.holder) json.value(n.direct.length + n.of_inverse.length);
         else json.null();
+        if (!bounds_.empty()) {
+            write_bound(json, "lower_bound", "proven_shortest", n.direct, bounds_[i].direct);
+            write_bound(json, "inverse_lower_bound", "inverse_proven_shortest", n.of_inverse, bounds_[i].inverse);
+        }
         json.end_object();
     }
     json.end_array();
@@ -622,23 +657,33 @@ std::string portfolio::html() const {
 std::vector<std::string> portfolio::live_lines() const {
     std::lock_guard<std::mutex> hold(lock_);
     std::vector<std::vector<std::string>> rows = {{"name", "sbox", "length", "member", "inverse", "member"}};
-    for (const named_result& n : results_)
+    if (!bounds_.empty()) {
+        rows[0].insert(rows[0].begin() + 3, "proven");
+        rows[0].insert(rows[0].begin() + 6, "proven");
+    }
+    for (size_t i = 0; i < results_.size(); i++) {
+        const named_result& n = results_[i];
         rows.push_back({shown_name(n.name, 60), hex_text(n.sbox), length_text(n.direct), member_text(n.direct),
                         length_text(n.of_inverse), member_text(n.of_inverse)});
+        if (bounds_.empty()) continue;
+        rows.back().insert(rows.back().begin() + 3, bound_text(n.direct, bounds_[i].direct));
+        rows.back().insert(rows.back().begin() + 6, bound_text(n.of_inverse, bounds_[i].inverse));
+    }
     std::ostringstream table;
     print_columns(rows, table);
     std::vector<std::string> lines;
     std::string line;
     for (std::istringstream in(table.str()); std::getline(in, line);) lines.push_back(line);
-    long done[limit_settings] = {}, running[limit_settings] = {};
+    const size_t settings = schedule_.settings().size();
+    std::vector<long> done(settings, 0), running(settings, 0);
     for (const auto& [k, m] : members_) {
         if (m.complete) done[m.plan.setting]++;
         if (m.running) running[m.plan.setting]++;
     }
     line = "members done (running):";
-    for (int s = 0; s < limit_settings; s++)
-        line += (s ? ",  " : " ") + limits_label(setting_of(s).limits) + " " + std::to_string(done[s]) + " (" +
-                std::to_string(running[s]) + ")";
+    for (size_t s = 0; s < settings; s++)
+        line += (s ? ",  " : " ") + limits_label(schedule_.settings()[s].limits) + " " + std::to_string(done[s]) +
+                " (" + std::to_string(running[s]) + ")";
     lines.push_back(line);
     return lines;
 }

@@ -23,6 +23,7 @@
 #include "find/find_schedule.h"
 #include "formats/record.h"
 #include "analysis/shortest.h"
+#include "find/find_proofs.h"
 
 // What is known of one member.
 struct member_report {
@@ -67,6 +68,8 @@ public:
     void members_stopped();
     // The find's run begins: records taken from now on keep the seconds since then.
     void start_clock();
+    // Proven lower bounds per named S-box (read_proofs), shown beside the lengths.
+    void take_bounds(std::vector<proven_bounds> bounds);
 
     // The next helper task, taken off the queue (false when there is none), and its result.
     bool take_task(helper_task& task);
@@ -121,7 +124,7 @@ private:
     void take_helper_record(const std::string& text, uint64_t rank);
 
     mutable std::mutex lock_;
-    mutable find_schedule schedule_;  // the members' plans, extended as they are asked for
+    find_schedule schedule_;  // the members' plans, worked out as they are asked for
     find_definition definition_;
     accepted_constants accepted_;
     std::deque<located_record> records_;  // every record taken; results_ point into it
@@ -142,6 +145,7 @@ private:
     std::chrono::steady_clock::time_point started_;
     bool clock_started_ = false;
     std::map<uint64_t, double> found_seconds_;  // per record's rank, when taken after start_clock
+    std::vector<proven_bounds> bounds_;  // empty: none given
     long unmatched_ = 0;  // records that compute no named S-box
     uint64_t version_ = 0;
 };

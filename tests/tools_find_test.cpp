@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <sstream>
 #include <thread>
 
 #include "child_process.h"
@@ -17,11 +19,15 @@
 #include "tools_support.h"
 #include "find/find_helpers.h"
 #include "find/find_schedule.h"
+#include "search/limits.h"
+#include "formats/record.h"
+#include "analysis/search_rules.h"
 
 namespace {
 
-// Member K searches for S-box K mod 2: Midori's Sb0 (an involution) is reached by member 2 (17
-// instructions, deadlines 8,12,15) and by no member at the defaults; PRINCE's S-box by none.
+// Midori's Sb0 (an involution) is reached by its first member at 17 instructions and deadlines
+// 8,12,15 (member 5: PRINCE's passes cost less, so it gets members 0, 2, 3 and 4) and by no
+// member at the defaults; PRINCE's S-box by none.
 const char* const sboxes = "cad3ebf789150246  # Midori Sb0\nbf32ac916780e5d4  # PRINCE\n";
 
 using strings = std::vector<std::string>;
@@ -79,7 +85,7 @@ std::string mismatches(const std::string& dir, const std::string& file, const st
 }
 
 TEST(Find, RaisedMemberReachesWhatTheDefaultsCannot) {
-    const find_run f = new_find({SBTOOL_PATH}, {"--members", "4", "--threads", "2"});
+    const find_run f = new_find({SBTOOL_PATH}, {"--members", "6", "--threads", "2"});
     // Links planted in place of the temporary files are removed, never written through.
     const char* const planted[] = {"find.txt", "find.json", "sboxes.txt", "variants.txt"};
     ASSERT_TRUE(make_dir(f.dir + "/find"));
@@ -92,24 +98,26 @@ TEST(Find, RaisedMemberReachesWhatTheDefaultsCannot) {
     const std::string text = read_file(f.dir + "/find/find.txt");
     EXPECT_EQ(read_file(f.dir + "/out"), text);
     EXPECT_NE(text.find("\nname        sbox              len  member  record  inverse  member  record  sum\n"
-                        "Midori Sb0  cad3ebf789150246  17   2       1       17       2       1       34\n"),
+                        "Midori Sb0  cad3ebf789150246  17   5       1       17       5       1       34\n"),
               std::string::npos)
         << text;
-    EXPECT_NE(text.find("members done: 4 (0-3)\nby limits: 16/7,11,14 2, 17/8,12,15 2, 18/9,13,16 0\n"),
+    EXPECT_NE(text.find("members done: 6 (0-5)\nby limits: 16/7,11,14 2, 17/8,12,15 4, 18/9,13,16 0, 19/10,14,17 0, "
+                        "20/11,15,18 0\n"),
               std::string::npos)
         << text;
     json_value json;
     ASSERT_TRUE(parse_json(read_file(f.dir + "/find/find.json"), json));
     const json_value& members = json["members"];
-    ASSERT_EQ(members.items.size(), 4u);
+    ASSERT_EQ(members.items.size(), 6u);
     EXPECT_EQ(members[0]["records"].integer() + members[1]["records"].integer(), 0) << "nothing at the defaults";
-    EXPECT_GE(members[2]["records"].integer(), 1);
-    EXPECT_EQ(members[2]["max_length"].integer(), 17);
-    EXPECT_EQ(members[2]["sbox"].text, "cad3ebf789150246");
-    EXPECT_EQ(members[2]["pass_seconds"].kind, json_value::number);
-    EXPECT_EQ(json["sboxes"][0]["shortest"]["member"].integer(), 2);
+    EXPECT_EQ(members[0]["sbox"].text, "bf32ac916780e5d4");
+    EXPECT_GE(members[5]["records"].integer(), 1);
+    EXPECT_EQ(members[5]["max_length"].integer(), 17);
+    EXPECT_EQ(members[5]["sbox"].text, "cad3ebf789150246");
+    EXPECT_EQ(members[5]["pass_seconds"].kind, json_value::number);
+    EXPECT_EQ(json["sboxes"][0]["shortest"]["member"].integer(), 5);
     EXPECT_EQ(json["sboxes"][0]["shortest"]["how"].text, "search");
-    // Found during member 2's pass, which began after members 0 and 1 had ended.
+    // Found during member 5's pass, which began after members 0 to 3 had ended.
     const json_value& found = json["sboxes"][0]["shortest"]["found_seconds"];
     EXPECT_EQ(found.kind, json_value::number);
     EXPECT_GT(found.count, members[0]["pass_seconds"].count);
@@ -135,8 +143,8 @@ TEST(Find, RaisedMemberReachesWhatTheDefaultsCannot) {
     EXPECT_EQ(mismatches(f.dir, f.dir + "/find/Midori_Sb0.c", "Midori_Sb0", "cad3ebf789150246"), "0 0 2\n");
     EXPECT_EQ(mismatches(f.dir, f.dir + "/find/PRINCE.c", "PRINCE", "bf32ac916780e5d4"), "0 0 2\n");
     EXPECT_NE(read_file(f.dir + "/find/PRINCE.c").find(": a constructive program, "), std::string::npos);
-    // Member 2's directory is an ordinary search directory, and report agrees over the members.
-    const std::string member = f.dir + "/find/members/2/";
+    // Member 5's directory is an ordinary search directory, and report agrees over the members.
+    const std::string member = f.dir + "/find/members/5/";
     EXPECT_EQ(sbtool({"check", "--targets", member + "sb2.txt", member + "prgs1b.txt"}).status, 0);
     const tool_result report = sbtool({"report", "--sboxes", "@" + f.dir + "/sboxes.in", member + "prgs1b.txt"});
     EXPECT_NE(report.out.find("Midori Sb0  cad3ebf789150246  17      1       17  "), std::string::npos) << report.out;
@@ -200,23 +208,73 @@ TEST(FindJobs, SameFindingsOnOneAndTwoRanks) {
 }
 #endif
 
-// Member K's plan, as the schedule's rule gives it when the members are placed one by one: from
-// member 2 on, the setting that ends soonest at (members so far + 1) x cost / share, the
-// cheaper on a tie.
-TEST(FindSchedule, PlansAnyMemberAsPlacingThemInOrderWould) {
-    find_schedule schedule;
-    long count[limit_settings] = {1, 1, 0};
-    for (long k = 2; k < 300000; k++) {
-        int s = 0;
-        for (int t = 1; t < limit_settings; t++)
-            if ((count[t] + 1) * setting_of(t).cost / setting_of(t).share <
-                (count[s] + 1) * setting_of(s).cost / setting_of(s).share)
-                s = t;
-        const member_plan p = schedule.plan_of(k, 1);
-        ASSERT_EQ(p.setting, s) << "member " << k;
-        ASSERT_EQ(p.rank, count[s]) << "member " << k;
-        count[s]++;
+// Member K's plan depends on K and the find's inputs alone: the same whether the plans are
+// asked for in order, backwards or from two threads at once. Over the first members each list
+// receives about the same estimated work however much its passes cost, and a list whose probe
+// shows its coordinates too late for the low settings leaves the first setting after its
+// classic member. The probes are those of the bundled ciphers' lists (GIFT, PRINCE, Noekeon,
+// SKINNY-64; PRINCE's fixes no output), then extremes.
+TEST(FindSchedule, PlansDependOnTheMemberAloneAndShareWorkFairly) {
+    const struct {
+        const char* name;
+        std::vector<list_probe> probes;
+        const char* limits;
+    } cases[] = {
+        {"ciphers", {{3874067, 14463, 7125}, {223712, 0, 0}, {9495569, 24665, 11863}, {8105992, 15487, 34117}}, nullptr},
+        {"alike", {{1000, 10, 0}, {1000, 10, 0}, {1000, 10, 0}}, nullptr},
+        {"a thousand times dearer", {{1000000, 2000, 5}, {1000, 10, 0}}, "16,17/8,12,15,18"},
+        {"one list", {{5000, 10, 0}}, "17,16"},
+    };
+    const long members = 20000;
+    for (const auto& c : cases) {
+        const std::vector<limit_setting> settings = c.limits ? read_limit_settings(c.limits) : default_settings();
+        const find_schedule in_order(settings, c.probes), backwards(settings, c.probes), shared(settings, c.probes);
+        std::vector<member_plan> plans;
+        for (long k = 0; k < members; k++) plans.push_back(in_order.plan_of(k));
+        std::thread other([&] {
+            for (long k = members - 1; k >= 0; k -= 2) shared.plan_of(k);
+        });
+        for (long k = 0; k < members; k++) shared.plan_of(k);
+        other.join();
+        std::vector<double> work(c.probes.size(), 0);
+        std::vector<long> first_setting(c.probes.size(), 0);
+        for (long k = members - 1; k >= 0; k--) {
+            const member_plan& p = plans[static_cast<size_t>(k)];
+            for (const find_schedule* s : {&backwards, &shared}) {
+                const member_plan q = s->plan_of(k);
+                ASSERT_TRUE(q.sbox == p.sbox && q.setting == p.setting && q.rank == p.rank && q.seed == p.seed &&
+                            q.position == p.position && limits_label(q.limits) == limits_label(p.limits))
+                    << c.name << " member " << k;
+            }
+            work[static_cast<size_t>(p.sbox)] += static_cast<double>(p.work);
+            first_setting[static_cast<size_t>(p.sbox)] += p.setting == 0;
+            // Each list's first members are the classic runs of the first two settings.
+            if (p.position < 2) {
+                EXPECT_EQ(p.setting, std::min<long>(p.position, static_cast<long>(settings.size()) - 1)) << c.name;
+                EXPECT_EQ(p.seed, default_seed) << c.name;
+            }
+        }
+        const auto [least, most] = std::minmax_element(work.begin(), work.end());
+        EXPECT_LT(*most, 1.25 * *least) << c.name;
+        for (size_t l = 0; l < c.probes.size(); l++) {
+            if (in_order.sparse(static_cast<int>(l))) EXPECT_EQ(first_setting[l], 1) << c.name << " list " << l;
+            else EXPECT_GT(first_setting[l], 1) << c.name << " list " << l;
+        }
     }
+}
+
+// --limits: lengths alone take the standard deadlines; written back with every deadline.
+TEST(FindSchedule, ReadsLimitSettings) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"16,17/8,12,15,19", "16/7,11,14,17/8,12,15,19/10,14,17"},
+        {"20", "20/11,15,18"},
+        {"12/3,6,9,18/10,14,17", "12/3,6,9,18/10,14,17"},
+    };
+    for (const auto& [given, kept] : cases) {
+        EXPECT_EQ(limit_settings_text(read_limit_settings(given)), kept);
+        EXPECT_EQ(limit_settings_text(read_limit_settings(kept)), kept);
+    }
+    EXPECT_EQ(limit_settings_text(default_settings()), "16/7,11,14,17/8,12,15,18/9,13,16,19/10,14,17,20/11,15,18");
 }
 
 // A member that dies within its pass (SIGKILL, as the out-of-memory killer sends it) ends the
@@ -309,8 +367,9 @@ TEST(Find, SBoxAndItsInverseShareTheirMembers) {
     write_file(dir + "/in", "bf32ac916780e5d4  # PRINCE\nb732fd89a6405ec1  # PRINCE inverse\n");
     const tool_result r = shell(SBTOOL_PATH " find --members 2 --variants inverse @" + quoted(dir + "/in") +
                                 " --dir " + quoted(dir + "/find"));
-    EXPECT_EQ(r.out.rfind("S-boxes: 2 named, member K searching list K mod 1 (variants: inverse)\nlist 0 for PRINCE, "
-                          "PRINCE inverse\nmembers done: 2 (0-1)\nby limits: 16/7,11,14 1, 17/8,12,15 1, 18/9,13,16 0\n", 0),
+    EXPECT_EQ(r.out.rfind("S-boxes: 2 named (variants: inverse), members shared between their lists by estimated work\n"
+                          "list 0 for PRINCE, PRINCE inverse\nmembers done: 2 (0-1)\nby limits: 16/7,11,14 1, "
+                          "17/8,12,15 1, 18/9,13,16 0, 19/10,14,17 0, 20/11,15,18 0\n", 0),
               0u) << r.out << r.err;
 }
 
@@ -327,9 +386,58 @@ TEST(Find, ResumeIgnoresEmptyMemberFolders) {
 #endif
     const tool_result r = shell(limit + SBTOOL_PATH " find --resume --members 2 --dir " + quoted(f.dir + "/find"));
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("members done: 2 (0-1)\nby limits: 16/7,11,14 2, 17/8,12,15 0, 18/9,13,16 0\n\n"),
+    EXPECT_NE(r.out.find("members done: 2 (0-1)\nby limits: 16/7,11,14 2, 17/8,12,15 0, 18/9,13,16 0, 19/10,14,17 0, "
+                         "20/11,15,18 0\n\n"),
               std::string::npos)
         << r.out;
+}
+
+// --limits and --proofs end to end: the chosen limits are kept for a resume; a bound proven with
+// at least the find's variants stands beside each length, one proven without input-bit
+// permutations stands nowhere, since the find counts them. "shortest" where a length meets its
+// bound: prove's file again with Midori's bound raised to the length found (as a longer proof
+// would give it).
+TEST(Find, ChosenLimitsAndProvenBounds) {
+    const std::string dir = make_temp_dir(), midori = "cad3ebf789150246";
+    for (const char* variants : {"inverse,perms", "none"})
+        ASSERT_EQ(sbtool({"prove", midori, "--up-to", "6", "--threads", "1", "--variants", variants, "--dir",
+                          dir + "/prove-" + variants})
+                      .status,
+                  0);
+    const struct {
+        const char* proofs;
+        const char* cell;  // beside Midori's length
+        long bound;
+    } cases[] = {{"inverse,perms", ">= 7", 7}, {"none", "-", -1}, {"raised", "shortest", 0}};
+    long length = 0;
+    for (const auto& c : cases) {
+        const std::string find = dir + "/find-" + c.proofs, proofs = dir + "/prove-" + c.proofs;
+        if (c.bound == 0) {
+            std::string text = read_file(dir + "/prove-inverse,perms/prove.json");
+            text.replace(text.find("\"lower_bound\":7"), 15, "\"lower_bound\":" + std::to_string(length));
+            ASSERT_TRUE(make_dir(proofs));
+            write_file(proofs + "/prove.json", text);
+        }
+        const tool_result r = sbtool({"find", midori, "--members", "2", "--threads", "1", "--limits", "15,17/9,12,15",
+                                      "--dir", find, "--proofs", proofs});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(read_file(find + "/limits.txt"), "15/6,10,13,17/9,12,15\n");
+        json_value json;
+        ASSERT_TRUE(parse_json(read_file(find + "/find.json"), json));
+        const json_value& s = json["sboxes"][0];
+        length = s["shortest"]["length"].integer();
+        EXPECT_NE(r.out.find(midori + "  " + midori + "  " + std::to_string(length) + "   " + c.cell + "  "),
+                  std::string::npos)
+            << c.proofs << r.out;
+        EXPECT_EQ(s["lower_bound"].kind == json_value::null_value ? -1 : s["lower_bound"].integer(),
+                  c.bound == 0 ? length : c.bound);
+        EXPECT_EQ(s["proven_shortest"].truth, c.bound == 0) << c.proofs;
+        EXPECT_EQ(json["members"][1]["deadlines"][0].integer(), 9) << "its classic members at 15/6,10,13 and 17/9,12,15";
+    }
+    // A resume without --limits keeps them.
+    const tool_result again = sbtool({"find", "--resume", "--members", "3", "--threads", "1", "--dir", dir + "/find-none"});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_NE(again.out.find("by limits: 15/6,10,13 2, 17/9,12,15 1\n"), std::string::npos) << again.out;
 }
 
 TEST(Find, RefusesBadOptionsAndDirectories) {
@@ -337,6 +445,7 @@ TEST(Find, RefusesBadOptionsAndDirectories) {
     ASSERT_TRUE(make_dir(held) && make_dir(other));
     write_file(held + "/sboxes.txt", "cad3ebf789150246\n");
     write_file(held + "/variants.txt", "none\n");
+    write_file(held + "/limits.txt", "16/7,11,14,17/8,12,15\n");
     // A user's own C file where the find would write its code; finds that lost a file.
     const std::string user = dir + "/user", lost = dir + "/lost", lost_variants = dir + "/lost-variants";
     ASSERT_TRUE(make_dir(user) && make_dir(lost) && make_dir(lost + "/members") && make_dir(lost_variants));
@@ -352,6 +461,8 @@ TEST(Find, RefusesBadOptionsAndDirectories) {
     write_file(lost_variants + "/sboxes.txt", "cad3ebf789150246\n");
     write_file(lost_variants + "/find.txt", "");
     const std::string midori = "cad3ebf789150246";
+    const std::string limits_usage = "--limits takes lengths from 5 to 20, each with deadlines A,B,C after a slash or "
+                                     "none, separated by commas (as 16,17/8,12,15,19), not \"";
     const struct {
         strings args;
         int status;
@@ -376,6 +487,15 @@ TEST(Find, RefusesBadOptionsAndDirectories) {
         {{"--resume", "--variants", "perms", "--dir", held}, 1,
          "cannot resume: the find in " + held + " searches the variants none"},
         {{midori, "--dir", held + "/sboxes.txt"}, 1, "cannot enter " + held + "/sboxes.txt: Not a directory"},
+        {{midori, "--limits", "16,21"}, 2, limits_usage + "16,21\""},
+        {{midori, "--limits", "16,17/8,12"}, 2, limits_usage + "16,17/8,12\""},
+        {{midori, "--limits", "16/9,8,12"}, 2, "--limits: 16/9,8,12: "},
+        {{midori, "--limits", "16,16/7,11,14"}, 2, "--limits names 16/7,11,14 twice"},
+        {{"--resume", "--limits", "16,18", "--dir", held}, 1,
+         "cannot resume: the find in " + held + " runs the limits 16/7,11,14,17/8,12,15 (see its limits.txt): give "
+         "those, or no --limits\n"},
+        {{midori, "--proofs", other, "--dir", other}, 1,
+         "--proofs: " + other + "/prove.json is missing: give the --dir of a sbtool prove\n"},
         {{"@" + dir + "/midori.in", "--dir", user, "--members", "1", "--threads", "1"}, 1,
          user + "/midori.c is not a file of this find, which would write its code there: move it away or give another "
                 "--dir\n"},
@@ -420,6 +540,41 @@ TEST(Find, RefusesBadOptionsAndDirectories) {
     EXPECT_EQ(page.rfind("<!DOCTYPE html>\n<!-- written by sbtool find -->\n", 0), 0u) << page.substr(0, 100);
     for (const char* picture : {"class=\"heatmap ddt\"", "class=\"heatmap lat\"", "class=\"circuit\""})
         EXPECT_NE(page.find(picture), std::string::npos) << picture;
+}
+
+}  // namespace
+
+namespace {
+
+// Every record of a real pass at the defaults keeps the search's rules: a start pair, each
+// output fixed where it appears, deadlines within 7,11,14. The same programs changed so as to
+// break one rule each show that rule broken and no other: two nots before the start pair
+// (the outputs then appear two instructions later), and an output complemented twice at the
+// end (the same S-box, but the output's register written after it was fixed).
+TEST(SearchRules, RecordsOfAPassKeepThemAndChangedProgramsBreakThem) {
+    std::ostringstream err;
+    const std::vector<located_record> records =
+        read_records({std::string(TEST_LIST_DIR) + "/ciphers-one-pass.prgs1b.txt"}, "test", true, err);
+    ASSERT_EQ(records.size(), 12u) << err.str();
+    for (const located_record& r : records) {
+        std::vector<ot> program;
+        for (const ot& x : r.fields.program)
+            if (x.o != op_nop) program.push_back(x);
+        const rule_report plain = check_search_rules(program, r.fields.locks);
+        EXPECT_TRUE(plain.start_pair && plain.all_kept && plain.needed_fault.empty()) << rule_report_text(plain);
+        for (int k = 0; k < 3; k++) EXPECT_LE(plain.needed.deadline[k], search_limits().deadline[k]) << rule_report_text(plain);
+        std::vector<ot> late = {{op_not, 1, 0}, {op_not, 1, 0}};
+        late.insert(late.end(), program.begin(), program.end());
+        const rule_report moved = check_search_rules(late, r.fields.locks);
+        EXPECT_TRUE(!moved.start_pair && moved.all_kept) << rule_report_text(moved);
+        for (size_t k = 0; k < 4; k++) EXPECT_EQ(moved.appears[k], plain.appears[k] + 2) << rule_report_text(moved);
+        std::vector<ot> rewritten = program;
+        rewritten.push_back({op_not, r.fields.locks[2], 0});
+        rewritten.push_back({op_not, r.fields.locks[2], 0});
+        const rule_report broken = check_search_rules(rewritten, r.fields.locks);
+        EXPECT_TRUE(broken.start_pair && !broken.kept[2] && broken.kept[0] && broken.kept[1] && broken.kept[3])
+            << rule_report_text(broken);
+    }
 }
 
 }  // namespace
