@@ -22,10 +22,22 @@
 namespace {
 
 const char* const probe_name = "probe.txt";
-// How long a probe may take, and what a probe cut then stands for: about the nodes it would
-// have done by then, fixing outputs from the start and a second one too.
-constexpr int probe_seconds = 20;
-const list_probe cut_probe = {500000000, 500000000, 1};
+// A probe is cut at the first start pair that begins past probe_node_budget nodes: a list whose
+// coordinates are all easy to reach makes every pass, the probe's too, far longer than usual.
+// The cut is decided on node counts at start-pair boundaries, which are the same on every
+// machine, and the cut probe stands for such a list: past the budget, fixing outputs from the
+// start and a second one too. Only a probe whose single start pair runs past probe_seconds is
+// cut by the clock (then the machine's speed enters the plan; the probe kept in DIR makes a
+// resume plan the same).
+constexpr uint64_t probe_node_budget = 500000000;
+constexpr int probe_seconds = 300;
+const list_probe cut_probe = {probe_node_budget, probe_node_budget, 1};
+
+uint64_t nodes_of(const search_counters& c) {
+    uint64_t nodes = 0;
+    for (int i = 2; i < program_capacity; i++) nodes += c.nodecnt[i];
+    return nodes;
+}
 
 // "nodes N first F second S", as probe.txt keeps it.
 std::string probe_text(const list_probe& p) {
@@ -55,12 +67,17 @@ bool read_probe(const std::string& text, list_probe& p) {
     run.console = &quiet;
     run.settings.passes = 1;
     run.settings.quiet = true;
+    bool over_budget = false;
+    run.observer.start_pair = [&](int, int, const search_counters& so_far) {
+        if (nodes_of(so_far) <= probe_node_budget) return;
+        over_budget = true;
+        run.cancelled = true;
+    };
     const search_counters c = search_bounded(run, -1);
     run.ostr.close();
+    if (over_budget) _exit(write_whole(dir + "/" + probe_name, probe_text(cut_probe)) == 0 ? 0 : 1);
     list_probe p;
-    p.nodes = 0;
-    for (int i = 2; i < program_capacity; i++) p.nodes += c.nodecnt[i];
-    p.nodes = std::max<uint64_t>(p.nodes, 1);
+    p.nodes = std::max<uint64_t>(nodes_of(c), 1);
     p.first_fixed = c.l1;
     p.second_fixed = c.l2;
     _exit(write_whole(dir + "/" + probe_name, probe_text(p)) == 0 ? 0 : 1);
@@ -86,10 +103,7 @@ void probe_lists(const std::string& dir, find_definition& d) {
         const pid_t pid = fork();
         if (pid < 0) data_error(std::string("cannot start a probe's process: ") + std::strerror(errno));
         if (pid == 0) run_probe(at, parent);
-        // A list whose coordinates are all easy to reach makes every pass, the probe's too, far
-        // longer than usual: after probe_seconds the probe is cut and the list taken as one of
-        // the dearest (the one case where the machine's speed enters a plan; the probe kept in
-        // DIR makes a resume plan the same).
+        // The clock's cut, for a start pair that alone runs past probe_seconds.
         const auto begin = std::chrono::steady_clock::now();
         int status = 0;
         pid_t ended = 0;
