@@ -24,7 +24,7 @@ set(slow_tests
     "^ParallelSearch\\.(OneSboxTwoPasses|FewSboxesOnePass)$"
     "^Exhaustive\\.CoversWhatGatedPassesReach$" "^ProveAgrees\\.WithARememberingBruteForceAtEight$"
     "^Find\\.(RaisedMemberReachesWhatTheDefaultsCannot|SameFindingsOnAnyThreadsAndAfterAStop)$" "^FindJobs\\."
-    "^ClusterJobs\\.ProveStoppedByTimeOrCtrlCGoesOn$")
+    "^ClusterJobs\\.ProveStoppedByTimeOrCtrlCGoesOn$" "^Prove\\.BoundsNeverExceedBuiltProgramsAndItsProgramsCheck$")
 
 # Whether name matches one of the patterns in the list named by patterns.
 function(matches_any name patterns result)

@@ -301,9 +301,6 @@ TEST(ProveAgrees, WithABruteForceOnRandomSboxes) {
     EXPECT_EQ(fives, 0) << "no sample needed 5 instructions";
 }
 
-// Per row of variants, one S-box of each shortest length asked for, made by a random program
-// of that length that the remembering brute force cannot shorten (within `budget` states, so
-// that the samples stay cheap); the prover must find no program below it and one at it.
 struct longer_row {
     const char* variants;
     bool inverse, perms;
@@ -335,6 +332,9 @@ bool tight_program(std::mt19937& random, const longer_row& r, int length, uint64
     return false;
 }
 
+// Per row of variants, one S-box of each shortest length asked for, made by a random program
+// of that length that the remembering brute force cannot shorten (within `budget` states, so
+// that the samples stay cheap); the prover must find no program below it and one at it.
 void agrees_on_longer_programs(const std::vector<longer_row>& rows, uint64_t budget, uint32_t seed) {
     std::mt19937 random(seed);
     prove::transposition_table table(size_t{1} << 22);

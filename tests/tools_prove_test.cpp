@@ -162,10 +162,51 @@ TEST(Prove, DecidesLengthsInTurnAndGoesOnAfterAStop) {
     for (const std::string& dir : {timed, interrupted, each}) {
         const json_value proof = read_json(dir + "/prove.json");
         const json_value& lengths = proof["sboxes"][0]["lengths"];
-        ASSERT_GE(lengths.items.size(), 5u) << dir;
+        // Lengths 6 to 9 take well under a second together; 10 may not fit in the 1 s of the
+        // timed runs on a loaded machine or under the sanitizers.
+        ASSERT_GE(lengths.items.size(), dir == interrupted ? 5u : 4u) << dir;
         EXPECT_EQ(proof["sboxes"][0]["lower_bound"].integer(), lengths.items.back()["length"].integer() + 1);
         EXPECT_LE(proof["sboxes"][0]["lower_bound"].integer(), 13);
     }
+}
+
+// No bound sbtool prove gives exceeds the length of the program sbtool construct builds for
+// the same variants, and each program prove finds passes sbtool check once made a record by
+// sbtool shrink --sbox (which cannot shorten a shortest program, so the record holds it as
+// found).
+TEST(Prove, BoundsNeverExceedBuiltProgramsAndItsProgramsCheck) {
+    const std::string dir = make_temp_dir();
+    write_file(dir + "/s.txt", sboxes_file);
+    ASSERT_EQ(sbtool_program({"prove", "--memory", "16M", "--threads", "2", "--up-to", "9", "--dir", "p", "@s.txt"}, dir).status, 0);
+    const json_value proof = read_json(dir + "/p/prove.json");
+    const tool_result built = sbtool_program({"construct", "--variants", "inverse,perms", "@s.txt"}, dir);
+    ASSERT_EQ(built.status, 0) << built.err;
+    std::vector<long> lengths;  // per record, the length after " r "
+    for (const std::string& line : lines_of(built.out))
+        if (line.rfind("found ", 0) == 0) lengths.push_back(std::stol(line.substr(line.find(" r ") + 3)));
+    ASSERT_EQ(lengths.size(), proof["sboxes"].items.size()) << built.out;
+    int checked = 0;
+    for (size_t k = 0; k < lengths.size(); k++) {
+        const json_value& s = proof["sboxes"][k];
+        EXPECT_LE(s["lower_bound"].integer(), lengths[k]) << s["name"].text;
+        if (s["program"].kind == json_value::null_value) continue;
+        std::string program;
+        for (const json_value& x : s["program"].items) program += x.text + "\n";
+        write_file(dir + "/program.txt", program);
+        const tool_result record = sbtool_program({"shrink", "--sbox", s["computes"].text.substr(0, 16), "program.txt"}, dir);
+        ASSERT_EQ(record.status, 0) << record.err;
+        write_file(dir + "/record.txt", record.out);
+        const tool_result check = sbtool_program({"check", "--json", "record.txt"}, dir);
+        EXPECT_EQ(check.status, 0) << check.out;
+        json_value result;
+        ASSERT_TRUE(parse_json(check.out, result, nullptr)) << check.out;
+        EXPECT_EQ(result["passed"].integer(), 1) << check.out;
+        std::string checked_program;
+        for (const json_value& x : result["records"][0]["program"].items) checked_program += x.text + "\n";
+        EXPECT_EQ(checked_program, program) << s["name"].text;
+        checked++;
+    }
+    EXPECT_EQ(checked, 2) << "the two easy S-boxes have programs";
 }
 
 TEST(Prove, RefusesWhatItCannotProveOrGoOnWith) {
