@@ -2,7 +2,7 @@
 #include <cstdlib>
 
 #include "api/errors.h"
-#include "api/sboxsearch.h"
+#include "include/sboxsearch.h"
 #include "foundation/init.h"
 #include "analysis/emit.h"
 #include "formats/record.h"

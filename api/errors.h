@@ -2,7 +2,7 @@
 // sboxsearch::error with the same message and status.
 #pragma once
 
-#include "api/sboxsearch.h"
+#include "include/sboxsearch.h"
 #include "formats/tool.h"
 
 namespace sboxsearch {

@@ -11,7 +11,7 @@
 #include <ostream>
 
 #include "api/errors.h"
-#include "api/sboxsearch.h"
+#include "include/sboxsearch.h"
 #include "classes/quikfnd3.h"
 #include "foundation/whole_file.h"
 #include "search/driver.h"

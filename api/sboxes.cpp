@@ -2,7 +2,7 @@
 #include <sstream>
 
 #include "api/errors.h"
-#include "api/sboxsearch.h"
+#include "include/sboxsearch.h"
 #include "foundation/fatal.h"
 #include "foundation/init.h"
 #include "foundation/version.h"

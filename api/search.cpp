@@ -14,7 +14,7 @@
 
 #include "api/errors.h"
 #include "api/loaded_list.h"
-#include "api/sboxsearch.h"
+#include "include/sboxsearch.h"
 #include "foundation/whole_file.h"
 #include "search/checkpoint.h"
 #include "search/directory_lock.h"
@@ -30,45 +30,6 @@ namespace sboxsearch {
 namespace {
 
 using clock_type = std::chrono::steady_clock;
-
-// The options as sbtool search would read them from its command line, checked as it checks
-// them; seed and limits count as given when they are not the defaults.
-search_options settings_of(const run_options& o) {
-    if (o.threads < 0 || o.threads > 4096)
-        throw error(status_usage, "threads must be 0 (one per core) to 4096, not " + std::to_string(o.threads));
-    if (o.passes != -1 && (o.passes < 1 || o.passes > 1000000))
-        throw error(status_usage,
-                    "passes must be -1 (until cancelled) or 1 to 1000000, not " + std::to_string(o.passes));
-    if (o.checkpoint_seconds < 0 || o.checkpoint_seconds > 86400)
-        throw error(status_usage,
-                    "checkpoint_seconds must be 0 to 86400, not " + std::to_string(o.checkpoint_seconds));
-    if (o.resume && o.force)
-        throw error(status_usage, "resume goes on with a run, force starts over: ask for one of them");
-    search_options s;
-    s.threads = o.threads == 0 ? default_threads() : o.threads;
-    s.passes = o.passes;
-    s.dir = o.dir;
-    s.limits.length = o.max_length;
-    for (int k = 0; k < 3; k++) s.limits.deadline[k] = o.deadlines[k];
-    const std::string fault = limits_fault(s.limits);
-    if (!fault.empty()) throw error(status_usage, fault);
-    const search_limits defaults;
-    s.limits_given = s.limits.length != defaults.length || s.limits.deadline[0] != defaults.deadline[0] ||
-                     s.limits.deadline[1] != defaults.deadline[1] || s.limits.deadline[2] != defaults.deadline[2];
-    s.seed = o.seed;
-    s.seed_given = o.seed != default_seed;
-    s.resume = o.resume;
-    s.force = o.force;
-    s.quiet = o.quiet;
-    s.exhaustive = o.exhaustive;
-    if (o.exhaustive && o.passes > 1)
-        throw error(status_usage, "an exhaustive run is one pass, the whole tree: passes must be 1 or -1");
-    if (o.exhaustive && s.seed_given)
-        throw error(status_usage, "an exhaustive run draws no random numbers: leave the seed as it is");
-    if (o.exhaustive) s.passes = 1;
-    s.checkpoint_seconds = o.checkpoint_seconds;
-    return s;
-}
 
 // "here" or "in DIR", as the messages name a run's directory.
 std::string where(const std::string& dir) {
@@ -133,7 +94,7 @@ struct search::impl {
     bool finished = false;
     std::exception_ptr failure;
 
-    explicit impl(const run_options& o) : options(o), settings(settings_of(o)) {}
+    explicit impl(const run_options& o) : options(o), settings(translated([&] { return library_search_options(o); })) {}
 
     // Everything before the run's thread starts, the loaded list's text given. False when a
     // resumed run has nothing left to do.
@@ -164,7 +125,6 @@ bool search::impl::prepare(const std::string& text) {
     note = plain_note(notes.str());
     if (!go) return false;
     translated([&] { configure_run(run, settings, content_hash(text), resuming ? &resume_from : nullptr); });
-    run.settings.checkpoints = options.checkpoints || options.resume;
     // A failed write ends the run, which finish() reports, not the caller's process.
     run.settings.faults_end_process = false;
     run.settings.quiet = options.quiet || !options.console;
@@ -213,9 +173,7 @@ void search::impl::observe() {
 void search::impl::work() {
     std::exception_ptr caught;
     try {
-        // An exhaustive pass runs on the parallel search, on one thread too.
-        if (settings.threads == 1 && !settings.exhaustive) search_bounded(run, -1);
-        else search_parallel(run, settings.threads);
+        run_search(run);
         if (run.failed()) throw write_error(run.fault_status, run.fault);
     } catch (...) {
         caught = std::current_exception();

@@ -9,7 +9,7 @@
 #include <iostream>
 #include <memory>
 
-#include "api/sboxsearch.h"
+#include "include/sboxsearch.h"
 
 namespace {
 // The exit status of a call with arguments, as sbtool ends on a usage error.

@@ -73,7 +73,7 @@ int cluster_search_command(worker_ranks& ranks, const std::vector<std::string>& 
     const std::string fault = start_worker_ranks(ranks, settings);
     if (!fault.empty()) data_error(fault);
     setup.status.start();
-    search_cluster(ranks, setup.run, options.threads);
+    search_cluster(ranks, setup.run, setup.run.settings.threads);
     setup.status.stop();
     return 0;
 }

@@ -3,7 +3,6 @@
 #include <iostream>
 
 #include "foundation/fatal.h"
-#include "search/driver.h"
 #include "search/parallel.h"
 #include "search/status.h"
 #include "run/search_setup.h"
@@ -45,9 +44,7 @@ int search_command(const std::vector<std::string>& args, std::ostream& out, std:
     if (!start_search_command(args, {"sbtool search", help_head, help_tail, "sbtool search"}, out, err, options, setup))
         return 0;
     setup.status.start();
-    // An exhaustive pass runs on the parallel search, on one thread too.
-    if (options.threads == 1 && !options.exhaustive) search_bounded(setup.run, -1);
-    else search_parallel(setup.run, options.threads);
+    run_search(setup.run);
     setup.status.stop();
     return 0;
 }

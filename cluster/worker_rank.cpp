@@ -154,9 +154,12 @@ int serve_cluster() {
     if (!share_settings(settings, false)) return 0;
     // The run as far as batches see it: its limits and whether the gate is open. Batches draw
     // nothing and write nothing; their results go back to rank 0.
+    search_options batches;
+    batches.limits = settings.limits;
+    batches.exhaustive = settings.exhaustive;
+    batches.checkpoints = false;
     run_context run;
-    run.limits = settings.limits;
-    run.settings.exhaustive = settings.exhaustive;
+    fill_run(run, batches, 0, nullptr);
     std::string fault = load_list(settings.list_text);
     batch_pool pool;
     std::vector<std::thread> threads;

@@ -19,10 +19,12 @@
 #include "search/driver.h"
 #include "search/interrupt.h"
 #include "search/output.h"
+#include "search/parallel.h"
 #include "search/run.h"
 #include "find/find_plan.h"
 #include "formats/input_file.h"
 #include "formats/tool.h"
+#include "run/search_options.h"
 
 namespace {
 
@@ -79,21 +81,22 @@ void close_inherited_descriptors() {
     end_record_write();  // the find holds its stops while it runs; the member must not
     std::ostream quiet(nullptr);
     if (prepare_search(in(dir, "sb2.txt"), quiet).failed) _exit(list_refused_status);
-    run_context run;
-    run.dir = dir;
-    run.limits = p.limits;
-    run.console = &quiet;
-    run.settings.seed = p.seed;
-    run.settings.passes = 1;
-    run.settings.checkpoints = true;
-    run.settings.list_hash = list_hash;
-    run.settings.quiet = true;
+    // One pass of the member's seed and limits, with checkpoints to go on from, on one thread.
+    search_options member;
+    member.dir = dir;
+    member.limits = p.limits;
+    member.seed = p.seed;
+    member.passes = 1;
+    member.quiet = true;
     checkpoint c;
-    if (checkpoint_to_go_on(dir, p, list_hash, c)) run.settings.resume = &c;
+    const bool going_on = checkpoint_to_go_on(dir, p, list_hash, c);
+    run_context run;
+    fill_run(run, member, list_hash, going_on ? &c : nullptr);
+    run.console = &quiet;
     bool passed = false;
     run.observer.pass_done = [&passed](int, const search_counters&) { passed = true; };
     const auto begin = std::chrono::steady_clock::now();
-    search_bounded(run, -1);
+    run_search(run);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     run.ostr.close();
     if (!passed) _exit(1);

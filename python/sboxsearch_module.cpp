@@ -10,7 +10,8 @@
 #include <limits>
 #include <memory>
 
-#include "api/sboxsearch.h"
+#include "include/sboxsearch.h"
+#include "run/search_options.h"
 
 namespace py = pybind11;
 namespace sb = sboxsearch;
@@ -174,13 +175,37 @@ sb::run_options run_options_of(const std::string& dir, long passes, int threads,
     return o;
 }
 
+// The default of a search option, as its row in the option table (tools/search_options.cpp)
+// gives it to the command line and the library.
+const option_value& default_of(const char* key) {
+    const search_option* row = find_search_option(key);
+    if (!row) throw std::logic_error(std::string("no search option named ") + key);
+    return row->fallback;
+}
+
+long number_default(const char* key) {
+    return default_of(key).number;
+}
+
+std::array<int, 3> triple_default(const char* key) {
+    const std::array<long, 3>& n = default_of(key).numbers;
+    return {static_cast<int>(n[0]), static_cast<int>(n[1]), static_cast<int>(n[2])};
+}
+
+// The library's own options, which the command line has not, default as run_options does.
+const sb::run_options library_defaults;
+
 // The keyword arguments of a run, for Search, run and records.
 #define RUN_ARGUMENTS                                                                                              \
-    py::kw_only(), py::arg("dir") = "", py::arg("passes") = -1, py::arg("threads") = 1,                            \
-        py::arg("seed") = sb::default_seed, py::arg("exhaustive") = false, py::arg("max_length") = 16,             \
-        py::arg("deadlines") = std::array<int, 3>{7, 11, 14}, py::arg("checkpoints") = false,                      \
-        py::arg("checkpoint_seconds") = 60, py::arg("resume") = false, py::arg("force") = false,                   \
-        py::arg("progress_seconds") = 0.1
+    py::kw_only(), py::arg("dir") = default_of("dir").text, py::arg("passes") = number_default("passes"),          \
+        py::arg("threads") = static_cast<int>(number_default("threads")),                                         \
+        py::arg("seed") = static_cast<uint32_t>(number_default("seed")),                                          \
+        py::arg("exhaustive") = number_default("exhaustive") != 0,                                                \
+        py::arg("max_length") = static_cast<int>(number_default("max_length")),                                   \
+        py::arg("deadlines") = triple_default("deadlines"), py::arg("checkpoints") = library_defaults.checkpoints, \
+        py::arg("checkpoint_seconds") = static_cast<int>(number_default("checkpoint_seconds")),                   \
+        py::arg("resume") = number_default("resume") != 0, py::arg("force") = number_default("force") != 0,       \
+        py::arg("progress_seconds") = library_defaults.progress_seconds
 
 std::unique_ptr<py_search> new_search(const std::string& dir, long passes, int threads, uint32_t seed, bool exhaustive,
                                       int max_length, const std::array<int, 3>& deadlines, bool checkpoints,

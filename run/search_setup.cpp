@@ -226,17 +226,7 @@ void configure_run(run_context& run, const search_options& options, uint64_t lis
         const std::string fault = fits_loaded_list(*resume);
         if (!fault.empty()) data_error("cannot resume: " + fault);
     }
-    run.limits = options.limits;
-    run.dir = options.dir;
-    run_settings& settings = run.settings;
-    settings.seed = options.seed;
-    settings.passes = options.passes;
-    settings.checkpoints = true;
-    settings.resume = resume;
-    settings.list_hash = list_hash;
-    settings.quiet = options.quiet;
-    settings.exhaustive = options.exhaustive;
-    settings.checkpoint_seconds = options.checkpoint_seconds;
+    fill_run(run, options, list_hash, resume);
 }
 
 bool set_up_search(search_options& options, search_setup& setup, std::ostream& out, std::ostream& err) {
@@ -259,7 +249,7 @@ bool start_search_command(const std::vector<std::string>& args, const search_com
                           std::ostream& out, std::ostream& err, search_options& options, search_setup& setup) {
     const command_line line = parse_command_line(args, search_option_specs());
     if (line.help) {
-        out << texts.help_head << search_options_help << "\n" << search_runs_help << texts.help_tail;
+        out << texts.help_head << search_options_help() << "\n" << search_runs_help << texts.help_tail;
         return false;
     }
     require_operands(line, 0, 0, {});

@@ -32,8 +32,8 @@ void claim_search_directory(const search_options& options, directory_claim* clai
 // err, when a resumed run has nothing left to do.
 bool choose_run_start(search_options& options, uint64_t list_hash, checkpoint& resume_from, bool* resuming,
                       std::ostream& err);
-// The run's limits and settings from the options, with checkpoints, once the list is loaded;
-// a run that goes on from `resume` (null: none) must fit that list.
+// The run's limits and settings from the options (fill_run), once the list is loaded; a run
+// that goes on from `resume` (null: none) must fit that list.
 void configure_run(run_context& run, const search_options& options, uint64_t list_hash, const checkpoint* resume);
 
 // Sets up the run the options ask for in setup.run: checks DIR and the run it would overwrite

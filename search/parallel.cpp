@@ -1,5 +1,6 @@
 #include "search/parallel.h"
 
+#include "search/driver.h"
 #include "search/run.h"
 #include "search/walk.h"
 
@@ -20,4 +21,9 @@ parallel_figures search_parallel(run_context& run, int threads) {
     }
     running.join();
     return merger.figures();
+}
+
+void run_search(run_context& run) {
+    if (run.settings.threads == 1 && !run.settings.exhaustive) search_bounded(run, -1);
+    else search_parallel(run, run.settings.threads);
 }

@@ -12,3 +12,7 @@
 // be started throws std::runtime_error before the first pass begins (the output file holds its
 // header then).
 parallel_figures search_parallel(run_context& run, int threads);
+
+// Runs the run's passes on run.settings.threads threads: the sequential search on one, the
+// parallel search on more. An exhaustive pass runs on the parallel search, on one thread too.
+void run_search(run_context& run);

@@ -25,6 +25,7 @@ struct checkpoint;
 // How a run is driven beyond the classic endless search from the fixed seed.
 struct run_settings {
     uint32_t seed = default_seed;        // the random generators' seed
+    int threads = 1;                     // the threads run_search runs the passes on
     long passes = -1;                    // the run ends before pass number `passes`; -1: never
     bool checkpoints = false;            // write checkpoints (every pass, and within passes)
     const checkpoint* resume = nullptr;  // go on from this checkpoint instead of starting afresh

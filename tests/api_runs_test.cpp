@@ -9,7 +9,7 @@
 #include <iostream>
 #include <thread>
 
-#include "api/sboxsearch.h"
+#include "include/sboxsearch.h"
 #include "child_process.h"
 
 namespace {
