@@ -114,6 +114,10 @@ std::string plain_note(std::string note) {
 struct search::impl {
     run_options options;
     search_options settings;
+    // The list the run searches: given, or else the current list once the run starts (held
+    // as current until it ends).
+    std::shared_ptr<const loaded_list::impl> list;
+    bool on_current = false;
     directory_claim claim;
     run_context run;
     checkpoint resume_from;
@@ -135,9 +139,16 @@ struct search::impl {
 
     explicit impl(const run_options& o) : options(o), settings(settings_of(o)) {}
 
-    // Everything before the run's thread starts, the loaded list's text given. False when a
-    // resumed run has nothing left to do.
-    bool prepare(const std::string& text);
+    // Everything before the run's thread starts, on `list`. False when a resumed run has
+    // nothing left to do.
+    bool prepare();
+    // Gives back what a run holds once it has ended or was refused: the current list, if it
+    // runs on that, and its directory.
+    void let_go() {
+        if (on_current) end_run_on_current_list();
+        on_current = false;
+        claim.release();
+    }
     // Hands the run's records and figures over as the run reaches them.
     void observe();
     // The run itself, on its thread.
@@ -155,7 +166,8 @@ struct search::impl {
     }
 };
 
-bool search::impl::prepare(const std::string& text) {
+bool search::impl::prepare() {
+    const std::string& text = list->text;
     keep_list(settings.dir, text);
     std::ostringstream notes;
     bool resuming = false;
@@ -163,6 +175,7 @@ bool search::impl::prepare(const std::string& text) {
         translated([&] { return choose_run_start(settings, content_hash(text), resume_from, &resuming, notes); });
     note = plain_note(notes.str());
     if (!go) return false;
+    run.tables = list->tables;
     translated([&] { configure_run(run, settings, content_hash(text), resuming ? &resume_from : nullptr); });
     run.settings.checkpoints = options.checkpoints || options.resume;
     // A failed write ends the run, which finish() reports, not the caller's process.
@@ -220,12 +233,15 @@ void search::impl::work() {
     } catch (...) {
         caught = std::current_exception();
     }
-    end_run_on_loaded_list();
-    claim.release();
+    let_go();
     std::lock_guard<std::mutex> hold(lock);
     failure = caught;
     finished = true;
     changed.notify_all();
+}
+
+search::search(const loaded_list& list, const run_options& options) : search(options) {
+    impl_->list = list.held();
 }
 
 search::search(const run_options& options) : impl_(std::make_unique<impl>(options)) {
@@ -244,18 +260,24 @@ void search::start() {
     if (m.started) throw error(status_usage, "this run has begun already: a run runs once");
     m.started = true;
     m.finished = true;  // until its thread runs: a run refused here has ended
-    const std::string text = begin_run_on_loaded_list();
+    if (!m.list) {
+        try {
+            m.list = begin_run_on_current_list();
+        } catch (...) {
+            m.claim.release();
+            throw;
+        }
+        m.on_current = true;
+    }
     bool go = false;
     try {
-        go = m.prepare(text);
+        go = m.prepare();
     } catch (...) {
-        end_run_on_loaded_list();
-        m.claim.release();
+        m.let_go();
         throw;
     }
     if (!go) {
-        end_run_on_loaded_list();
-        m.claim.release();
+        m.let_go();
         return;
     }
     m.finished = false;

@@ -122,6 +122,25 @@ def test_a_stopped_run_goes_on_as_if_never_stopped(tmp_path, stop):
     assert read(tmp_path / "prgs1b.txt") == read(ref / "prgs1b.txt")
 
 
+def test_two_lists_held_at_once_search_as_each_alone(tmp_path):
+    paths = [SINGLE, os.path.join(os.path.dirname(SINGLE), "few.txt")]
+    lists = [sb.TargetList(read(paths[0])), sb.TargetList.from_file(paths[1])]
+    assert [l.info.sboxes for l in lists] == [1, 2]
+    dirs = [tmp_path / "single", tmp_path / "few"]
+    runs = [sb.Search(dir=str(d), passes=2, target_list=l) for d, l in zip(dirs, lists)]
+    records = [[], []]
+    threads = [threading.Thread(target=lambda k=k: records[k].extend(r.text for r in runs[k])) for k in (0, 1)]
+    [t.start() for t in threads] + [t.join(120) for t in threads]
+    for k, path in enumerate(paths):
+        alone = tmp_path / f"alone{k}"
+        alone.mkdir()
+        shutil.copy(path, alone / "sb2.txt")
+        assert sbtool("search", "--threads", 1, "--passes", 2, "--dir", alone).returncode == 0
+        assert read(dirs[k] / "prgs1b.txt") == read(alone / "prgs1b.txt"), path
+        output = read(alone / "prgs1b.txt")
+        assert records[k] and "".join(records[k]) == re.sub(r"Starting \d+\n", "", output[output.index("found"):])
+
+
 def test_a_run_holds_its_list_and_its_directory(tmp_path):
     sb.load_file(SINGLE)
     run = sb.Search(dir=str(tmp_path))
