@@ -6,6 +6,7 @@ import re
 import shutil
 import signal
 import subprocess
+import sys
 import threading
 
 import pytest
@@ -153,6 +154,30 @@ def test_a_run_holds_its_list_and_its_directory(tmp_path):
     assert list(run) == [] and run.summary.cancelled
     sb.load_file(SINGLE)
     sb.Search(dir=str(tmp_path), force=True)
+
+
+def test_a_run_that_cannot_write_its_files_raises_and_the_interpreter_goes_on(tmp_path):
+    # Files above 4 KiB cannot be written in the child: the first checkpoint fails.
+    script = """
+import resource, signal, sys, sboxsearch as sb
+signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+resource.setrlimit(resource.RLIMIT_FSIZE, (4096, resource.getrlimit(resource.RLIMIT_FSIZE)[1]))
+for threads in (1, 2):
+    d = sys.argv[1] + "/" + str(threads)
+    try:
+        sb.run(dir=d, passes=2, threads=threads, checkpoints=True, target_list=sb.TargetList.from_file(sys.argv[2]))
+    except sb.Error as e:
+        print(threads, e.status, e)
+print("goes on")
+"""
+    for threads in "12":
+        (tmp_path / threads).mkdir()
+    few = os.path.join(os.path.dirname(SINGLE), "few.txt")
+    child = subprocess.run([sys.executable, "-c", script, str(tmp_path), few], capture_output=True, text=True)
+    assert child.stdout == "".join(f"{t} 1 Error writing prgs1b.txt.checkpoint.new: File too large\n" for t in "12") + \
+        "goes on\n", child.stderr
+    for threads in "12":
+        assert "\nStarting" not in read(tmp_path / threads / "prgs1b.txt"), "the header alone"
 
 
 @pytest.mark.parametrize("call, status, sbtool_args", [
