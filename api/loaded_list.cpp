@@ -10,8 +10,8 @@
 #include <mutex>
 #include <ostream>
 
-#include "api/errors.h"
 #include "api/sboxsearch.h"
+#include "tools/tool.h"
 #include "classes/quikfnd3.h"
 #include "foundation/whole_file.h"
 #include "search/driver.h"
@@ -88,7 +88,7 @@ private:
 
 // The list given as text: checked as sbtool search checks a list, unless lenient.
 std::shared_ptr<const loaded_list::impl> load_text(const std::string& text, const load_options& options) {
-    if (!options.lenient) translated([&] { check_target_list(text, "sb2.txt"); });
+    if (!options.lenient) check_target_list(text, "sb2.txt");
     const list_copy copy(text);
     return load_at(copy.path(), "sb2.txt", text, options);
 }
@@ -100,7 +100,7 @@ std::shared_ptr<const loaded_list::impl> load_file(const std::string& path, cons
         bool exists = false;
         return load_at(path, path, read_if_present(path, &exists), options);
     }
-    const std::string text = translated([&] { return read_target_list(path); });
+    const std::string text = read_target_list(path);
     const list_copy copy(text);
     return load_at(copy.path(), path, text, options);
 }

@@ -27,9 +27,11 @@ namespace sboxsearch {
 // The library's version, as prgs1 --version prints it ("1.0.0").
 const char* version();
 
-// Every refusal of the library: the message as sbtool and prgs1 word it, and the exit status
-// they end with (1: bad data, 2: a request that makes no sense, as a usage error). The loader's
-// messages are those prgs1 prints, with their line end; all others are one line without one.
+// The one error type of the library and of the programs built on it: bad input and failed I/O
+// throw it, and only a program's main turns it into a line and an exit status. It carries the
+// message as sbtool and prgs1 word it, and the exit status they end with (1: bad data, 2: a
+// request that makes no sense, as a usage error). The loader's messages are those prgs1 prints,
+// with their line end; all others are one line without one.
 class error : public std::runtime_error {
 public:
     error(int status, const std::string& message) : std::runtime_error(message), status_(status) {}
@@ -208,8 +210,9 @@ struct run_summary {
 // One run of the search on a loaded list: the one given, or else the process's current list
 // when the run starts. Constructing it checks the options and its
 // directory and takes the directory's lock (one search a directory, in this process too); the
-// lock is given back once the run has ended (or was refused) or the object is destroyed. A run runs once. A write to its output that fails once it runs (a full disk) ends
-// the process with one line on standard output, as it ends prgs1.
+// lock is given back once the run has ended (or was refused) or the object is destroyed. A run
+// runs once. A write to its files that fails once it runs (a full disk) stops the run, its
+// files whole, and comes out of run() or finish() as a write_error.
 class search {
 public:
     explicit search(const run_options& options);

@@ -12,9 +12,9 @@
 #include <thread>
 #include <utility>
 
-#include "api/errors.h"
 #include "api/loaded_list.h"
 #include "api/sboxsearch.h"
+#include "tools/tool.h"
 #include "foundation/whole_file.h"
 #include "search/checkpoint.h"
 #include "search/directory_lock.h"
@@ -102,8 +102,6 @@ std::string plain_note(std::string note) {
         std::rethrow_exception(failure);
     } catch (const error&) {
         throw;
-    } catch (const tool_error& e) {
-        throw error(e.status(), e.what());
     } catch (const std::exception& e) {
         throw error(status_bad_data, e.what());
     }
@@ -171,12 +169,11 @@ bool search::impl::prepare() {
     keep_list(settings.dir, text);
     std::ostringstream notes;
     bool resuming = false;
-    const bool go =
-        translated([&] { return choose_run_start(settings, content_hash(text), resume_from, &resuming, notes); });
+    const bool go = choose_run_start(settings, content_hash(text), resume_from, &resuming, notes);
     note = plain_note(notes.str());
     if (!go) return false;
     run.tables = list->tables;
-    translated([&] { configure_run(run, settings, content_hash(text), resuming ? &resume_from : nullptr); });
+    configure_run(run, settings, content_hash(text), resuming ? &resume_from : nullptr);
     run.settings.checkpoints = options.checkpoints || options.resume;
     // A failed write ends the run, which finish() reports, not the caller's process.
     run.settings.faults_end_process = false;
@@ -247,7 +244,7 @@ search::search(const loaded_list& list, const run_options& options) : search(opt
 search::search(const run_options& options) : impl_(std::make_unique<impl>(options)) {
     // A missing directory is made (its parent must exist); one that cannot be is refused below.
     if (!options.dir.empty()) ::mkdir(options.dir.c_str(), 0777);
-    translated([&] { claim_search_directory(impl_->settings, &impl_->claim); });
+    claim_search_directory(impl_->settings, &impl_->claim);
 }
 
 search::~search() {
