@@ -1,5 +1,5 @@
-// Loading a target list into the process's class tables, and keeping it loaded while runs
-// search it.
+// Loading target lists into class tables of their own, and the process's current list, kept
+// current while runs search it.
 #include "api/loaded_list.h"
 
 #include <stdlib.h>
@@ -10,8 +10,9 @@
 #include <mutex>
 #include <ostream>
 
-#include "api/errors.h"
 #include "include/sboxsearch.h"
+#include "include/sboxsearch.h"
+#include "formats/tool.h"
 #include "classes/quikfnd3.h"
 #include "foundation/whole_file.h"
 #include "search/driver.h"
@@ -22,16 +23,15 @@ namespace sboxsearch {
 
 namespace {
 
-// The loaded list: process-wide, as the class tables it describes are.
-struct loaded_list {
+// The process's current list: the list load_targets loaded last, and the runs going on on it.
+struct current_list {
     std::mutex lock;
-    bool loaded = false;
-    std::string text;  // as loaded
-    int runs = 0;      // runs going on on it
+    std::shared_ptr<const loaded_list::impl> list;  // null: none
+    int runs = 0;
 };
-loaded_list& the_list() {
-    static loaded_list list;
-    return list;
+current_list& the_current() {
+    static current_list current;
+    return current;
 }
 
 // An output stream that drops what it is given: the console of a load nobody watches.
@@ -40,23 +40,19 @@ std::ostream& nowhere() {
     return stream;
 }
 
-// The start of a load, the process's list being held: refused while runs go on; from here on,
-// until the load succeeds, no list is loaded.
-void begin_load(loaded_list& list) {
-    if (list.runs > 0)
-        throw error(status_bad_data, "a run is going on on the loaded list: another list can be loaded once it ends");
-    list.loaded = false;
-}
-
-// Loads the list at path (named `name` in messages), the process's list being held; text is
-// the list's content, kept for the runs.
-list_info load_held(loaded_list& list, const std::string& path, const std::string& name, const std::string& text,
-                    const load_options& options) {
-    const load_outcome outcome = prepare_search(path, options.console ? *options.console : nowhere(), name);
+// Loads the list at path (named `name` in messages) into tables of its own; text is the list's
+// content, kept for the runs.
+std::shared_ptr<const loaded_list::impl> load_at(const std::string& path, const std::string& name,
+                                                 const std::string& text, const load_options& options) {
+    const std::shared_ptr<class_tables> tables = new_class_tables();
+    const load_outcome outcome =
+        prepare_search(*tables, path, options.console ? *options.console : nowhere(), name);
     if (outcome.failed) throw error(outcome.status, outcome.message);
-    list.loaded = true;
-    list.text = text;
-    return {static_cast<int>(sbcnt), static_cast<int>(lcnt), static_cast<int>(sb3cnt)};
+    auto loaded = std::make_shared<loaded_list::impl>();
+    loaded->tables = tables;
+    loaded->text = text;
+    loaded->info = {static_cast<int>(tables->sbcnt), static_cast<int>(tables->lcnt), static_cast<int>(tables->sb3cnt)};
+    return loaded;
 }
 
 // A copy of text in a fresh folder under $TMPDIR (else /tmp), for the loader, which reads
@@ -91,43 +87,72 @@ private:
     std::string dir_;
 };
 
-}  // namespace
-
-list_info load_targets(const std::string& text, const load_options& options) {
-    loaded_list& list = the_list();
-    std::lock_guard<std::mutex> hold(list.lock);
-    begin_load(list);
-    if (!options.lenient) translated([&] { check_target_list(text, "sb2.txt"); });
+// The list given as text: checked as sbtool search checks a list, unless lenient.
+std::shared_ptr<const loaded_list::impl> load_text(const std::string& text, const load_options& options) {
+    if (!options.lenient) check_target_list(text, "sb2.txt");
     const list_copy copy(text);
-    return load_held(list, copy.path(), "sb2.txt", text, options);
+    return load_at(copy.path(), "sb2.txt", text, options);
 }
 
-list_info load_targets_file(const std::string& path, const load_options& options) {
-    loaded_list& list = the_list();
-    std::lock_guard<std::mutex> hold(list.lock);
-    begin_load(list);
+// The list in the file at path.
+std::shared_ptr<const loaded_list::impl> load_file(const std::string& path, const load_options& options) {
     if (options.lenient) {
         // The loader reads the file itself, as prgs1 does; the text is kept for the runs.
         bool exists = false;
-        return load_held(list, path, path, read_if_present(path, &exists), options);
+        return load_at(path, path, read_if_present(path, &exists), options);
     }
-    const std::string text = translated([&] { return read_target_list(path); });
+    const std::string text = read_target_list(path);
     const list_copy copy(text);
-    return load_held(list, copy.path(), path, text, options);
+    return load_at(copy.path(), path, text, options);
 }
 
-std::string begin_run_on_loaded_list() {
-    loaded_list& list = the_list();
-    std::lock_guard<std::mutex> hold(list.lock);
-    if (!list.loaded) throw error(status_bad_data, "no target list is loaded: load one before the run");
-    ++list.runs;
-    return list.text;
+// Makes the list that load() gives the current one: refused while runs go on on the current
+// list; from here on, until the load succeeds, no list is current.
+template <class Load>
+list_info make_current(Load load) {
+    current_list& current = the_current();
+    std::lock_guard<std::mutex> hold(current.lock);
+    if (current.runs > 0)
+        throw error(status_bad_data, "a run is going on on the loaded list: another list can be loaded once it ends");
+    current.list = nullptr;
+    current.list = load();
+    return current.list->info;
 }
 
-void end_run_on_loaded_list() {
-    loaded_list& list = the_list();
-    std::lock_guard<std::mutex> hold(list.lock);
-    --list.runs;
+}  // namespace
+
+loaded_list loaded_list::from_text(const std::string& text, const load_options& options) {
+    return loaded_list(load_text(text, options));
+}
+
+loaded_list loaded_list::from_file(const std::string& path, const load_options& options) {
+    return loaded_list(load_file(path, options));
+}
+
+const list_info& loaded_list::info() const {
+    return impl_->info;
+}
+
+list_info load_targets(const std::string& text, const load_options& options) {
+    return make_current([&] { return load_text(text, options); });
+}
+
+list_info load_targets_file(const std::string& path, const load_options& options) {
+    return make_current([&] { return load_file(path, options); });
+}
+
+std::shared_ptr<const loaded_list::impl> begin_run_on_current_list() {
+    current_list& current = the_current();
+    std::lock_guard<std::mutex> hold(current.lock);
+    if (!current.list) throw error(status_bad_data, "no target list is loaded: load one before the run");
+    ++current.runs;
+    return current.list;
+}
+
+void end_run_on_current_list() {
+    current_list& current = the_current();
+    std::lock_guard<std::mutex> hold(current.lock);
+    --current.runs;
 }
 
 }  // namespace sboxsearch

@@ -1,8 +1,9 @@
 // The library's S-box functions: parsing, analysis and target lists, on sbtool's own code.
 #include <sstream>
 
-#include "api/errors.h"
 #include "include/sboxsearch.h"
+#include "include/sboxsearch.h"
+#include "formats/tool.h"
 #include "foundation/fatal.h"
 #include "foundation/init.h"
 #include "foundation/version.h"
@@ -35,7 +36,7 @@ const char* version() {
 }
 
 sbox parse_sbox(const std::string& text, bool bijection) {
-    return translated([&] { return parse_sbox_text(text, "S-box \"" + printable(text) + "\"", bijection); });
+    return parse_sbox_text(text, "S-box \"" + printable(text) + "\"", bijection);
 }
 
 std::string hex(const sbox& s) {

@@ -12,9 +12,10 @@
 #include <thread>
 #include <utility>
 
-#include "api/errors.h"
 #include "api/loaded_list.h"
 #include "include/sboxsearch.h"
+#include "include/sboxsearch.h"
+#include "formats/tool.h"
 #include "foundation/whole_file.h"
 #include "search/checkpoint.h"
 #include "search/directory_lock.h"
@@ -63,8 +64,6 @@ std::string plain_note(std::string note) {
         std::rethrow_exception(failure);
     } catch (const error&) {
         throw;
-    } catch (const tool_error& e) {
-        throw error(e.status(), e.what());
     } catch (const std::exception& e) {
         throw error(status_bad_data, e.what());
     }
@@ -75,6 +74,10 @@ std::string plain_note(std::string note) {
 struct search::impl {
     run_options options;
     search_options settings;
+    // The list the run searches: given, or else the current list once the run starts (held
+    // as current until it ends).
+    std::shared_ptr<const loaded_list::impl> list;
+    bool on_current = false;
     directory_claim claim;
     run_context run;
     checkpoint resume_from;
@@ -94,11 +97,18 @@ struct search::impl {
     bool finished = false;
     std::exception_ptr failure;
 
-    explicit impl(const run_options& o) : options(o), settings(translated([&] { return library_search_options(o); })) {}
+    explicit impl(const run_options& o) : options(o), settings(library_search_options(o)) {}
 
-    // Everything before the run's thread starts, the loaded list's text given. False when a
-    // resumed run has nothing left to do.
-    bool prepare(const std::string& text);
+    // Everything before the run's thread starts, on `list`. False when a resumed run has
+    // nothing left to do.
+    bool prepare();
+    // Gives back what a run holds once it has ended or was refused: the current list, if it
+    // runs on that, and its directory.
+    void let_go() {
+        if (on_current) end_run_on_current_list();
+        on_current = false;
+        claim.release();
+    }
     // Hands the run's records and figures over as the run reaches them.
     void observe();
     // The run itself, on its thread.
@@ -116,15 +126,16 @@ struct search::impl {
     }
 };
 
-bool search::impl::prepare(const std::string& text) {
+bool search::impl::prepare() {
+    const std::string& text = list->text;
     keep_list(settings.dir, text);
     std::ostringstream notes;
     bool resuming = false;
-    const bool go =
-        translated([&] { return choose_run_start(settings, content_hash(text), resume_from, &resuming, notes); });
+    const bool go = choose_run_start(settings, content_hash(text), resume_from, &resuming, notes);
     note = plain_note(notes.str());
     if (!go) return false;
-    translated([&] { configure_run(run, settings, content_hash(text), resuming ? &resume_from : nullptr); });
+    run.tables = list->tables;
+    configure_run(run, settings, content_hash(text), resuming ? &resume_from : nullptr);
     // A failed write ends the run, which finish() reports, not the caller's process.
     run.settings.faults_end_process = false;
     run.settings.quiet = options.quiet || !options.console;
@@ -178,18 +189,21 @@ void search::impl::work() {
     } catch (...) {
         caught = std::current_exception();
     }
-    end_run_on_loaded_list();
-    claim.release();
+    let_go();
     std::lock_guard<std::mutex> hold(lock);
     failure = caught;
     finished = true;
     changed.notify_all();
 }
 
+search::search(const loaded_list& list, const run_options& options) : search(options) {
+    impl_->list = list.held();
+}
+
 search::search(const run_options& options) : impl_(std::make_unique<impl>(options)) {
     // A missing directory is made (its parent must exist); one that cannot be is refused below.
     if (!options.dir.empty()) ::mkdir(options.dir.c_str(), 0777);
-    translated([&] { claim_search_directory(impl_->settings, &impl_->claim); });
+    claim_search_directory(impl_->settings, &impl_->claim);
 }
 
 search::~search() {
@@ -202,18 +216,24 @@ void search::start() {
     if (m.started) throw error(status_usage, "this run has begun already: a run runs once");
     m.started = true;
     m.finished = true;  // until its thread runs: a run refused here has ended
-    const std::string text = begin_run_on_loaded_list();
+    if (!m.list) {
+        try {
+            m.list = begin_run_on_current_list();
+        } catch (...) {
+            m.claim.release();
+            throw;
+        }
+        m.on_current = true;
+    }
     bool go = false;
     try {
-        go = m.prepare(text);
+        go = m.prepare();
     } catch (...) {
-        end_run_on_loaded_list();
-        m.claim.release();
+        m.let_go();
         throw;
     }
     if (!go) {
-        end_run_on_loaded_list();
-        m.claim.release();
+        m.let_go();
         return;
     }
     m.finished = false;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <unordered_set>
@@ -46,10 +47,11 @@ void time_loads(const char* name, int x, const std::string& sb2, const std::stri
     write_text("sb2.txt", sb2);
     write_text("sb3.txt", sb3);
     std::ostream quiet(nullptr);
+    const auto tables = std::make_unique<class_tables>();
     std::vector<double> ms;
     for (int k = 0; k < rounds; ++k) {
         auto start = std::chrono::steady_clock::now();
-        load_outcome r = load_valid(x, quiet);
+        load_outcome r = load_valid(*tables, x, quiet);
         auto elapsed = std::chrono::steady_clock::now() - start;
         ms.push_back(std::chrono::duration<double, std::milli>(elapsed).count());
         if (r.failed) {
@@ -59,7 +61,7 @@ void time_loads(const char* name, int x, const std::string& sb2, const std::stri
     }
     std::sort(ms.begin(), ms.end());
     std::printf("%-10s best %7.1f ms  median %7.1f ms  (lcnt %u  sbcnt %u  sb3cnt %u)\n", name, ms[0],
-                ms[ms.size() / 2], lcnt, sbcnt, sb3cnt);
+                ms[ms.size() / 2], tables->lcnt, tables->sbcnt, tables->sb3cnt);
 }
 
 }  // namespace

@@ -29,8 +29,9 @@ struct pair_cost {
 };
 
 // The verify calls and time of each start pair of one gated pass.
-std::vector<pair_cost> gated_pass() {
+std::vector<pair_cost> gated_pass(const std::shared_ptr<const class_tables>& tables) {
     run_context run;
+    run.tables = tables;
     begin_search(run);
     const std::unique_ptr<search_state> state = std::make_unique<search_state>(search_for(run));
     search_state& s = *state;
@@ -45,8 +46,9 @@ std::vector<pair_cost> gated_pass() {
 }
 
 // The verify calls and time of one start pair searched whole.
-pair_cost exhaustive_pair(int pair) {
+pair_cost exhaustive_pair(const std::shared_ptr<const class_tables>& tables, int pair) {
     run_context run;
+    run.tables = tables;
     run.settings.exhaustive = true;
     begin_search(run);
     const std::unique_ptr<search_state> state = std::make_unique<search_state>(search_for(run));
@@ -68,10 +70,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     const int console = silence_console();
-    if (prepare_search("sb2.txt").failed) return 2;
-    const std::vector<pair_cost> gated = gated_pass();
+    const std::shared_ptr<class_tables> tables = new_class_tables();
+    if (prepare_search(*tables, "sb2.txt").failed) return 2;
+    const std::vector<pair_cost> gated = gated_pass(tables);
     std::vector<pair_cost> whole;
-    for (int pair : sampled) whole.push_back(exhaustive_pair(pair));
+    for (int pair : sampled) whole.push_back(exhaustive_pair(tables, pair));
     restore_console(console);
     uint64_t gated_total = 0;
     double gated_seconds = 0;

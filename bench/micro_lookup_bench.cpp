@@ -21,6 +21,8 @@ using test_lists::Words;
 
 constexpr size_t query_count = 4096;  // a power of two
 std::vector<Words> present_sets, absent_sets;
+// The tables of the list, loaded once.
+const class_tables* tables = nullptr;
 
 // Loads the list once and draws the queries: listed sets in a shuffled output order, and
 // the same sets with one word swapped for another component (near misses, mostly absent).
@@ -30,7 +32,9 @@ void load_tables() {
     std::vector<Values> sboxes = test_lists::cluster_list(89, sb2_capacity, 7);
     std::ofstream("sb2.txt") << test_lists::list_text(sboxes);
     std::ostream quiet(nullptr);
-    if (load_valid(1, quiet).failed) std::exit(1);
+    class_tables* const loaded = new class_tables();
+    if (load_valid(*loaded, 1, quiet).failed) std::exit(1);
+    tables = loaded;
     std::remove("sb2.txt");
     if (chdir("/") != 0 || rmdir(dir) != 0) std::exit(1);
     test_lists::Rng rng{3};
@@ -38,18 +42,31 @@ void load_tables() {
         Words w = test_lists::coordinate_words(sboxes[rng.below(unsigned(sboxes.size()))]);
         std::swap(w[rng.below(4)], w[rng.below(4)]);
         present_sets.push_back(w);
-        w[rng.below(4)] = static_cast<unsigned short>(list[rng.below(lcnt)].v);
+        w[rng.below(4)] = static_cast<unsigned short>(tables->list[rng.below(tables->lcnt)].v);
         absent_sets.push_back(w);
     }
 }
 
+// The lookups on the loaded tables, inlined and as calls.
+int check_sb3(unsigned short a, unsigned short b, unsigned short c) {
+    return tables->check_sb3(a, b, c);
+}
+
+int check_sb4(unsigned short a, unsigned short b, unsigned short c, unsigned short d) {
+    return tables->check_sb4(a, b, c, d);
+}
+
+int get_sb4(unsigned short a, unsigned short b, unsigned short c, unsigned short d) {
+    return tables->get_sb4(a, b, c, d);
+}
+
 __attribute__((noinline)) int check_sb3_call(unsigned short a, unsigned short b, unsigned short c) {
-    return check_sb3(a, b, c);
+    return tables->check_sb3(a, b, c);
 }
 
 __attribute__((noinline)) int get_sb4_call(unsigned short a, unsigned short b, unsigned short c,
                                            unsigned short d) {
-    return get_sb4(a, b, c, d);
+    return tables->get_sb4(a, b, c, d);
 }
 
 template <int (*lookup)(unsigned short, unsigned short, unsigned short)>
@@ -87,7 +104,7 @@ void BM_check_list(benchmark::State& state) {
     int found = 0;
     for (auto _ : state) {
         const Words& w = absent_sets[k++ & (query_count - 1)];
-        found += check_list(w[0], w[3]);
+        found += tables->check_list(w[0], w[3]);
     }
     benchmark::DoNotOptimize(found);
 }

@@ -12,14 +12,17 @@
 
 namespace {
 
+// The PRESENT list's tables, once loaded (null before).
+const class_tables* tables = nullptr;
+
 // Loads the PRESENT list once, with the console lines of the load sent to /dev/null.
 void load_tables() {
-    static bool loaded = false;
-    if (loaded) return;
-    loaded = true;
+    if (tables) return;
     const int console = silence_console();
     if (!enter_work_dir(std::string(BENCH_DATA_DIR) + "/present.txt")) std::abort();
-    if (prepare_search("sb2.txt").failed) std::abort();
+    class_tables* const loaded = new class_tables();
+    if (prepare_search(*loaded, "sb2.txt").failed) std::abort();
+    tables = loaded;
     restore_console(console);
 }
 
@@ -31,6 +34,7 @@ const ot candidates[4] = {{op_xor, 0, 2}, {op_and, 3, 1}, {op_or, 1, 2}, {op_xor
 search_state& at_prefix() {
     static search_state s;
     s = search_state{};
+    s.tables = tables;
     std::copy(prefix, prefix + 6, s.prog);
     init_state(s);
     doinst(s, prefix, 6);

@@ -31,17 +31,6 @@
 #include "foundation/fatal.h"
 #include "sbox/sbox.h"
 
-int valid[65536];
-uint64_t component_bits[1024];
-pair_list_type list[component_capacity];
-unsigned lcnt;
-unsigned sbcnt;
-unsigned short sb4[sbox_capacity][4];
-unsigned short sc4[sbox_capacity][4];
-int lmark4[component_capacity][2];
-unsigned short sb3[triple_capacity][3];
-unsigned sb3cnt;
-int lmark3[component_capacity][2];
 
 namespace {
 
@@ -63,6 +52,8 @@ static_assert(triple_capacity < (1u << triple_slot_bits) / 2, "triple set stays 
 // One load of the lists: the scratch it works in (a few megabytes, on the heap while the load
 // runs) and its phases, which build the class tables.
 struct list_loader {
+    // The tables the load builds.
+    class_tables* t = nullptr;
     // Coordinate words of the records read from "sb2.txt" (a) and "sb3.txt" (b), in file order.
     unsigned short a_words[sb2_capacity][4];
     unsigned short b_words[sb3_file_capacity][4];
@@ -206,21 +197,21 @@ struct list_loader {
     // Clears every table and the triple set. Every lmark range starts as absent ({-1, 0}), so
     // nothing of an earlier load is found and lookups answer absent until the ranges are built.
     void reset_tables() {
-        std::fill(valid, valid + 65536, -1);
-        std::fill(component_bits, component_bits + 1024, 0);
-        for (pair_list_type& entry : list) {
+        std::fill(t->valid, t->valid + 65536, -1);
+        std::fill(t->component_bits, t->component_bits + 1024, 0);
+        for (pair_list_type& entry : t->list) {
             std::fill(entry.l, entry.l + 170, 0);
             entry.v = -1;
         }
         for (unsigned c = 0; c < component_capacity; ++c) {
-            lmark4[c][0] = lmark3[c][0] = -1;
-            lmark4[c][1] = lmark3[c][1] = 0;
+            t->lmark4[c][0] = t->lmark3[c][0] = -1;
+            t->lmark4[c][1] = t->lmark3[c][1] = 0;
         }
-        std::memset(sb4, 0, sizeof sb4);
-        std::memset(sc4, 0, sizeof sc4);
-        std::memset(sb3, 0, sizeof sb3);
+        std::memset(t->sb4, 0, sizeof t->sb4);
+        std::memset(t->sc4, 0, sizeof t->sc4);
+        std::memset(t->sb3, 0, sizeof t->sb3);
         std::memset(triple_slots, 0, sizeof triple_slots);
-        lcnt = sbcnt = sb3cnt = distinct_triples = 0;
+        t->lcnt = t->sbcnt = t->sb3cnt = distinct_triples = 0;
         std::fill(sb3pcnt, sb3pcnt + 4, 0u);
     }
 
@@ -228,15 +219,15 @@ struct list_loader {
     // capacities, before anything of it is stored.
     bool fits_capacities(const unsigned short* w) {
         unsigned fresh = 0;
-        for (int k = 0; k < 4; ++k) fresh += valid[w[k]] == -1;
-        if (lcnt + fresh > component_capacity)
-            return fail(record_prefix(sbcnt) + "more than 2680 components\n", 1);
+        for (int k = 0; k < 4; ++k) fresh += t->valid[w[k]] == -1;
+        if (t->lcnt + fresh > component_capacity)
+            return fail(record_prefix(t->sbcnt) + "more than 2680 components\n", 1);
         unsigned short s[4] = {w[0], w[1], w[2], w[3]};
         std::sort(s, s + 4);
         unsigned new_triples = 0;
         for (int order = 0; order < 4; ++order) new_triples += *triple_slot(projection(s, order)) == 0;
         if (distinct_triples + new_triples > triple_capacity)
-            return fail(record_prefix(sbcnt) + "more than 250000 triples\n", 1);
+            return fail(record_prefix(t->sbcnt) + "more than 250000 triples\n", 1);
         for (int order = 0; order < 4; ++order) *triple_slot(projection(s, order)) = projection(s, order);
         distinct_triples += new_triples;
         return true;
@@ -247,19 +238,19 @@ struct list_loader {
     bool add_sbox(const unsigned short* w) {
         if (!fits_capacities(w)) return false;
         for (int k = 0; k < 4; ++k) {
-            sb4[sbcnt][k] = sc4[sbcnt][k] = w[k];
-            if (valid[w[k]] != -1) continue;
-            list[lcnt].v = w[k];
-            valid[w[k]] = static_cast<int>(lcnt++);
-            component_bits[w[k] >> 6] |= uint64_t(1) << (w[k] & 63);
+            t->sb4[t->sbcnt][k] = t->sc4[t->sbcnt][k] = w[k];
+            if (t->valid[w[k]] != -1) continue;
+            t->list[t->lcnt].v = w[k];
+            t->valid[w[k]] = static_cast<int>(t->lcnt++);
+            t->component_bits[w[k] >> 6] |= uint64_t(1) << (w[k] & 63);
         }
         for (int j = 0; j < 4; ++j)
             for (int k = 0; k < 4; ++k)
                 if (j != k) {
-                    int d = valid[w[k]];
-                    list[valid[w[j]]].l[d >> 4] |= static_cast<unsigned short>(1u << (d & 15));
+                    int d = t->valid[w[k]];
+                    t->list[t->valid[w[j]]].l[d >> 4] |= static_cast<unsigned short>(1u << (d & 15));
                 }
-        ++sbcnt;
+        ++t->sbcnt;
         return true;
     }
 
@@ -276,13 +267,13 @@ struct list_loader {
 
     // Phase 3: every word of every row is indexed and every pair of a row is in the pair map.
     bool check_index() {
-        for (unsigned i = 0; i < sbcnt; ++i)
+        for (unsigned i = 0; i < t->sbcnt; ++i)
             for (int j = 0; j < 4; ++j) {
-                int c = valid[sc4[i][j]];
+                int c = t->valid[t->sc4[i][j]];
                 if (c == -1) return fail("Bad valid table\n", 1);
                 for (int k = 0; k < 4; ++k) {
-                    int d = valid[sc4[i][k]];
-                    if (k != j && (d == -1 || !((list[c].l[d >> 4] >> (d & 15)) & 1)))
+                    int d = t->valid[t->sc4[i][k]];
+                    if (k != j && (d == -1 || !((t->list[c].l[d >> 4] >> (d & 15)) & 1)))
                         return fail("bad list tables\n", 1);
                 }
             }
@@ -305,25 +296,25 @@ struct list_loader {
     std::string sc4_mismatch(unsigned j, unsigned i) {
         std::string text = "Bad sc4 at " + std::to_string(j) + "  " + std::to_string(i) + "\n";
         for (int c = 0; c < 4; ++c)
-            text += std::to_string(sc4[j][c]) + "  " + std::to_string(sc4[i][c]) + "\n";
+            text += std::to_string(t->sc4[j][c]) + "  " + std::to_string(t->sc4[i][c]) + "\n";
         return text;
     }
 
     // Phase 4: every row's words in ascending order.
     void sort_level0(std::ostream& out) {
         out << "Sorting level 0\n";
-        for (unsigned i = 0; i < sbcnt; ++i) std::sort(sc4[i], sc4[i] + 4);
+        for (unsigned i = 0; i < t->sbcnt; ++i) std::sort(t->sc4[i], t->sc4[i] + 4);
     }
 
     // Phase 5: rows ordered by their first word, then checked.
     bool sort_level1(std::ostream& out) {
         out << "Sorting level 1\n";
-        for (unsigned i = 0; i < sbcnt; ++i) row_keys[i] = pack4(sc4[i]);
-        std::sort(row_keys, row_keys + sbcnt, [](uint64_t x, uint64_t y) { return (x >> 48) < (y >> 48); });
-        for (unsigned i = 0; i < sbcnt; ++i) unpack4(row_keys[i], sc4[i]);
+        for (unsigned i = 0; i < t->sbcnt; ++i) row_keys[i] = pack4(t->sc4[i]);
+        std::sort(row_keys, row_keys + t->sbcnt, [](uint64_t x, uint64_t y) { return (x >> 48) < (y >> 48); });
+        for (unsigned i = 0; i < t->sbcnt; ++i) unpack4(row_keys[i], t->sc4[i]);
         out << "Verifying sc4 as sorted by item 0\n";
-        for (unsigned i = 1; i < sbcnt; ++i)
-            if (sc4[i - 1][0] > sc4[i][0]) return fail(sc4_mismatch(i - 1, i), 1);
+        for (unsigned i = 1; i < t->sbcnt; ++i)
+            if (t->sc4[i - 1][0] > t->sc4[i][0]) return fail(sc4_mismatch(i - 1, i), 1);
         return true;
     }
 
@@ -331,13 +322,13 @@ struct list_loader {
     // half-open row range of each run at the list index of that word; {-1, 0} for the others.
     template <int width>
     void mark_runs(const unsigned short (*table)[width], unsigned count, int (*lmark)[2]) {
-        for (unsigned c = 0; c < lcnt; ++c) {
+        for (unsigned c = 0; c < t->lcnt; ++c) {
             lmark[c][0] = -1;
             lmark[c][1] = 0;
         }
         for (unsigned start = 0, end; start < count; start = end) {
             for (end = start + 1; end < count && table[end][0] == table[start][0];) ++end;
-            int c = valid[table[start][0]];
+            int c = t->valid[table[start][0]];
             lmark[c][0] = static_cast<int>(start);
             lmark[c][1] = static_cast<int>(end);
         }
@@ -347,22 +338,22 @@ struct list_loader {
     // then every row checked to be strictly greater than the one before.
     bool sort_level2(std::ostream& out) {
         out << "Sorting level 2\n";
-        for (unsigned start = 0, end; start < sbcnt; start = end) {
-            for (end = start + 1; end < sbcnt && (row_keys[end] >> 48) == (row_keys[start] >> 48);) ++end;
+        for (unsigned start = 0, end; start < t->sbcnt; start = end) {
+            for (end = start + 1; end < t->sbcnt && (row_keys[end] >> 48) == (row_keys[start] >> 48);) ++end;
             std::sort(row_keys + start, row_keys + end);
-            for (unsigned i = start; i < end; ++i) unpack4(row_keys[i], sc4[i]);
+            for (unsigned i = start; i < end; ++i) unpack4(row_keys[i], t->sc4[i]);
         }
-        mark_runs<4>(sc4, sbcnt, lmark4);
+        mark_runs<4>(t->sc4, t->sbcnt, t->lmark4);
         out << "Verifying sc4 as sorted\n";
-        for (unsigned i = 1; i < sbcnt; ++i)
-            if (pack4(sc4[i - 1]) >= pack4(sc4[i])) return fail(sc4_mismatch(i - 1, i), 1);
+        for (unsigned i = 1; i < t->sbcnt; ++i)
+            if (pack4(t->sc4[i - 1]) >= pack4(t->sc4[i])) return fail(sc4_mismatch(i - 1, i), 1);
         return true;
     }
 
     // Phase 7: every loaded S-box is found in sc4.
     bool check_level4() {
-        for (unsigned i = 0; i < sbcnt; ++i)
-            if (!check_sb4(sb4[i][0], sb4[i][1], sb4[i][2], sb4[i][3]))
+        for (unsigned i = 0; i < t->sbcnt; ++i)
+            if (!t->check_sb4(t->sb4[i][0], t->sb4[i][1], t->sb4[i][2], t->sb4[i][3]))
                 return fail("Incomplete sc4 at " + std::to_string(i) + "\n", 1);
         return true;
     }
@@ -371,18 +362,18 @@ struct list_loader {
 
     // Projection of the given order of the sc4 row at position k of partial list `order`.
     uint64_t listed(int order, unsigned k) {
-        return projection(sc4[sb3p[order][k]], order);
+        return projection(t->sc4[sb3p[order][k]], order);
     }
 
     // Partial list of one order: the distinct projections ascending, each represented by the
     // lowest row holding it, or the highest when take_highest is set.
     void build_partial(int order, bool take_highest) {
-        for (unsigned i = 0; i < sbcnt; ++i) projected[i] = {projection(sc4[i], order), int(i)};
-        std::sort(projected, projected + sbcnt, [](const ProjectedRow& x, const ProjectedRow& y) {
+        for (unsigned i = 0; i < t->sbcnt; ++i) projected[i] = {projection(t->sc4[i], order), int(i)};
+        std::sort(projected, projected + t->sbcnt, [](const ProjectedRow& x, const ProjectedRow& y) {
             return x.triple < y.triple || (x.triple == y.triple && x.row < y.row);
         });
         unsigned n = 0;
-        for (unsigned k = 0; k < sbcnt; ++k) {
+        for (unsigned k = 0; k < t->sbcnt; ++k) {
             if (k == 0 || projected[k].triple != projected[k - 1].triple)
                 sb3p[order][n++] = projected[k].row;
             else if (take_highest)
@@ -423,8 +414,8 @@ struct list_loader {
 
     // The four words of an sc4 row separated by two blanks, with a line end.
     std::string row_text(int row) {
-        return std::to_string(sc4[row][0]) + "  " + std::to_string(sc4[row][1]) + "  " +
-               std::to_string(sc4[row][2]) + "  " + std::to_string(sc4[row][3]) + "\n";
+        return std::to_string(t->sc4[row][0]) + "  " + std::to_string(t->sc4[row][1]) + "  " +
+               std::to_string(t->sc4[row][2]) + "  " + std::to_string(t->sc4[row][3]) + "\n";
     }
 
     // Phases 10 and 11: list 4, whose equal triples are represented by the row of the later
@@ -471,8 +462,8 @@ struct list_loader {
         for (int order = 0; order < 4; ++order) {
             out << headings[order];
             unsigned cursor = 0;
-            for (unsigned i = 0; i < sbcnt; ++i)
-                if (!partial_holds(order, projection(sc4[i], order), cursor)) {
+            for (unsigned i = 0; i < t->sbcnt; ++i)
+                if (!partial_holds(order, projection(t->sc4[i], order), cursor)) {
                     out << "Bad partial table " << order + 1 << "\n";
                     break;
                 }
@@ -498,40 +489,40 @@ struct list_loader {
             }
             if (best < 0) break;
             // The triple set of phase 2 keeps the distinct triples within capacity.
-            if (sb3cnt == triple_capacity) return fail("sb3: more than 250000 triples\n", 1);
-            for (int k = 2; k >= 0; --k) sb3[sb3cnt][k] = static_cast<unsigned short>(smallest >> (16 * (2 - k)));
-            ++sb3cnt;
+            if (t->sb3cnt == triple_capacity) return fail("sb3: more than 250000 triples\n", 1);
+            for (int k = 2; k >= 0; --k) t->sb3[t->sb3cnt][k] = static_cast<unsigned short>(smallest >> (16 * (2 - k)));
+            ++t->sb3cnt;
             last = smallest;
         }
-        out << "sb3 cnt " << sb3cnt << "\n";
+        out << "sb3 cnt " << t->sb3cnt << "\n";
         return true;
     }
 
     // The three words of an sb3 entry separated by two blanks, with a line end.
     std::string triple_text(unsigned e) {
-        return std::to_string(sb3[e][0]) + "  " + std::to_string(sb3[e][1]) + "  " +
-               std::to_string(sb3[e][2]) + "\n";
+        return std::to_string(t->sb3[e][0]) + "  " + std::to_string(t->sb3[e][1]) + "  " +
+               std::to_string(t->sb3[e][2]) + "\n";
     }
 
     // Phases 14 and 15: sb3 strictly ascending, then lmark3.
     bool check_triples(std::ostream& out) {
         out << "Checking sb3 list\n";
-        for (unsigned i = 1; i < sb3cnt; ++i)
-            if (pack3(sb3[i - 1][0], sb3[i - 1][1], sb3[i - 1][2]) >= pack3(sb3[i][0], sb3[i][1], sb3[i][2]))
+        for (unsigned i = 1; i < t->sb3cnt; ++i)
+            if (pack3(t->sb3[i - 1][0], t->sb3[i - 1][1], t->sb3[i - 1][2]) >= pack3(t->sb3[i][0], t->sb3[i][1], t->sb3[i][2]))
                 return fail("Bad sb3 at " + std::to_string(i - 1) + "  " + std::to_string(i) + "\n" +
                                 triple_text(i - 1) + triple_text(i),
                             1);
-        mark_runs<3>(sb3, sb3cnt, lmark3);
+        mark_runs<3>(t->sb3, t->sb3cnt, t->lmark3);
         return true;
     }
 
     // Phase 16: all four triples of every row are found; a miss ends the load as a failure.
     bool check_level3(std::ostream& out) {
         out << "Checking sb3 for completeness\n";
-        for (unsigned i = 0; i < sbcnt; ++i) {
-            const unsigned short* w = sc4[i];
-            const bool found[4] = {check_sb3(w[0], w[1], w[2]) != 0, check_sb3(w[0], w[1], w[3]) != 0,
-                                   check_sb3(w[0], w[2], w[3]) != 0, check_sb3(w[1], w[2], w[3]) != 0};
+        for (unsigned i = 0; i < t->sbcnt; ++i) {
+            const unsigned short* w = t->sc4[i];
+            const bool found[4] = {t->check_sb3(w[0], w[1], w[2]) != 0, t->check_sb3(w[0], w[1], w[3]) != 0,
+                                   t->check_sb3(w[0], w[2], w[3]) != 0, t->check_sb3(w[1], w[2], w[3]) != 0};
             for (int order = 0; order < 4; ++order)
                 if (!found[order])
                     return fail(
@@ -551,7 +542,7 @@ struct list_loader {
         if (!check_partials_1_to_3(out) || !build_partial_4(out)) return false;
         check_partials_complete(out);
         if (!merge_triples(out) || !check_triples(out) || !check_level3(out)) return false;
-        out << "lcnt " << lcnt << "  sbcnt " << sbcnt << "  sb3cnt " << sb3cnt << "\n";
+        out << "lcnt " << t->lcnt << "  sbcnt " << t->sbcnt << "  sb3cnt " << t->sb3cnt << "\n";
         return true;
     }
 };
@@ -559,8 +550,10 @@ struct list_loader {
 }  // namespace
 
 // Builds every table from the selected lists; a fault is returned instead of ending the run.
-load_outcome load_valid(int x, std::ostream& out, const std::string& sb2_path, const std::string& sb2_name) {
+load_outcome load_valid(class_tables& t, int x, std::ostream& out, const std::string& sb2_path,
+                        const std::string& sb2_name) {
     const std::unique_ptr<list_loader> loader = std::make_unique<list_loader>();
+    loader->t = &t;
     loader->sb2_path = sb2_path;
     loader->sb2_name = sb2_name.empty() ? sb2_path : sb2_name;
     loader->run_phases(x, out);
@@ -568,7 +561,7 @@ load_outcome load_valid(int x, std::ostream& out, const std::string& sb2_path, c
 }
 
 // Builds every table from the selected lists; a failed check ends the process.
-void init_valid(int x, const std::string& sb2_path) {
-    load_outcome result = load_valid(x, std::cout, sb2_path);
+void init_valid(class_tables& t, int x, const std::string& sb2_path) {
+    load_outcome result = load_valid(t, x, std::cout, sb2_path);
     if (result.failed) fatal(result.message, result.status);
 }

@@ -10,7 +10,7 @@ unsigned short bits_to_word(const Bits& b) {
 }
 
 // 1 when both words are components that are coordinates of one listed S-box.
-int check_list(unsigned short a, unsigned short b) {
+int class_tables::check_list(unsigned short a, unsigned short b) const {
     int ia = valid[a];
     int ib = valid[b];
     if (ia < 0 || ib < 0) return 0;

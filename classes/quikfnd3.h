@@ -1,8 +1,7 @@
 // Class tables of the listed S-boxes: which words are coordinate functions (valid), which
-// pairs occur together (list), every triple (sb3) and every full coordinate set (sc4).
-// load_valid (or init_valid) builds them from a target list; loading another list replaces
-// them. They are the process's one set of tables, shared read-only by every run on the list
-// while it runs: the lookups below only read them.
+// pairs occur together (list), every triple (sb3) and every full coordinate set (sc4), and how
+// rows relate by input permutation and inversion (per, inv). One class_tables object holds the
+// tables of one loaded list; the search reads them through the run it works for.
 #pragma once
 
 #include <cstdint>
@@ -24,35 +23,62 @@ constexpr unsigned component_capacity = 2680;  // distinct coordinate words (lis
 constexpr unsigned triple_capacity = 250000;   // entries of sb3
 constexpr unsigned run_capacity = 2770;        // runs of rows sharing a first word
 
-// valid[w]: the list index of coordinate word w ("component"), -1 when w is no coordinate
-// function of a listed S-box.
-extern int valid[65536];
-// Bit w of this map is set exactly when valid[w] is not -1: the same question asked of 8 KiB
-// instead of 256 KiB, so that the search's first test stays in the fastest cache.
-extern uint64_t component_bits[1024];
-// list[c]: the pair map of the component with list index c (which components share an S-box).
-extern pair_list_type list[component_capacity];
-// lcnt: the number of components (list indices in use).
-extern unsigned lcnt;
-// sbcnt: the number of listed S-boxes (rows of sb4 and sc4).
-extern unsigned sbcnt;
-// sb4[r]: the coordinate words of listed S-box r in load order, output bit 0 first.
-extern unsigned short sb4[sbox_capacity][4];
-// sc4[r]: the coordinate set of row r, its four words ascending; rows sorted. A row number
-// of sc4 is the S-box number by which the search's per-row tables are indexed.
-extern unsigned short sc4[sbox_capacity][4];
-// lmark4[c]: the half-open range of sc4 rows whose first word has list index c; {-1, 0} none.
-extern int lmark4[component_capacity][2];
-// sb3[e]: every 3-word subset of a coordinate set, ascending within and across entries.
-extern unsigned short sb3[triple_capacity][3];
-// sb3cnt: the number of sb3 entries.
-extern unsigned sb3cnt;
-// lmark3[c]: the half-open range of sb3 entries whose first word has list index c.
-extern int lmark3[component_capacity][2];
+// The class tables of one loaded list. The object is large (about 17 MB: the per-row tables
+// dominate) and lives on the heap; load_valid builds every table but per and inv, which
+// init_dsi (search/targets.h) builds next. Once built it is read-only, shared by every run on
+// the list, so one process can hold several lists side by side.
+struct class_tables {
+    // valid[w]: the list index of coordinate word w ("component"), -1 when w is no coordinate
+    // function of a listed S-box.
+    int valid[65536];
+    // Bit w of this map is set exactly when valid[w] is not -1: the same question asked of 8 KiB
+    // instead of 256 KiB, so that the search's first test stays in the fastest cache.
+    uint64_t component_bits[1024];
+    // list[c]: the pair map of the component with list index c (which components share an S-box).
+    pair_list_type list[component_capacity];
+    // lcnt: the number of components (list indices in use).
+    unsigned lcnt;
+    // sbcnt: the number of listed S-boxes (rows of sb4 and sc4).
+    unsigned sbcnt;
+    // sb4[r]: the coordinate words of listed S-box r in load order, output bit 0 first.
+    unsigned short sb4[sbox_capacity][4];
+    // sc4[r]: the coordinate set of row r, its four words ascending; rows sorted. A row number
+    // of sc4 is the S-box number by which the per-row tables are indexed.
+    unsigned short sc4[sbox_capacity][4];
+    // lmark4[c]: the half-open range of sc4 rows whose first word has list index c; {-1, 0} none.
+    int lmark4[component_capacity][2];
+    // sb3[e]: every 3-word subset of a coordinate set, ascending within and across entries.
+    unsigned short sb3[triple_capacity][3];
+    // sb3cnt: the number of sb3 entries.
+    unsigned sb3cnt;
+    // lmark3[c]: the half-open range of sb3 entries whose first word has list index c.
+    int lmark3[component_capacity][2];
+    // per[r][k]: row of x -> S_r(P_k(x)); inv[r][k]: row of x -> S_r^-1(P_k(x)); -1 when not a
+    // row (P_k the k-th permutation of the input bits).
+    int per[sbox_capacity][24];
+    int inv[sbox_capacity][24];
 
-// Loads "sb2.txt" (x = 1 or 3) and "sb3.txt" (x = 2 or 3) and builds and checks every table.
-// sb2_path names another file to read in place of "sb2.txt"; the messages then name it.
-void init_valid(int x, const std::string& sb2_path = "sb2.txt");
+    // 1 when the word is a coordinate function of some listed S-box (valid[w] is not -1).
+    int is_component(unsigned short w) const {
+        return static_cast<int>((component_bits[w >> 6] >> (w & 63)) & 1);
+    }
+    // 1 when the components with list indices c and d are coordinates of one listed S-box: bit
+    // d of the pair map of c.
+    int pair_bit(int c, int d) const { return (list[c].l[d >> 4] >> (d & 15)) & 1; }
+    // 1 when the two words are coordinates of one listed S-box (the pair map).
+    int check_list(unsigned short a, unsigned short b) const;
+    // 1 when the three words are a subset of the coordinate set of a listed S-box.
+    int check_sb3(unsigned short a, unsigned short b, unsigned short c) const;
+    // 1 when the four words are exactly the coordinate set of a listed S-box.
+    int check_sb4(unsigned short a, unsigned short b, unsigned short c, unsigned short d) const;
+    // The sc4 row number of the set of the four words, or -1.
+    int get_sb4(unsigned short a, unsigned short b, unsigned short c, unsigned short d) const;
+};
+
+// Loads "sb2.txt" (x = 1 or 3) and "sb3.txt" (x = 2 or 3) into t and builds and checks every
+// table; a fault ends the process. sb2_path names another file to read in place of "sb2.txt";
+// the messages then name it.
+void init_valid(class_tables& t, int x, const std::string& sb2_path = "sb2.txt");
 
 // How a load that does not end the process went: on a fault, message is the text that
 // init_valid prints before it exits with status.
@@ -64,29 +90,13 @@ struct load_outcome {
 
 // init_valid without the exit: the phase lines go to out and a fault is returned; the first
 // list is read from sb2_path and named sb2_name in the messages (empty: by its path). Every
-// table is reset first, so it may run again in the same process; after a fault the tables hold
-// what was built so far, and any range not yet built answers absent.
-load_outcome load_valid(int x, std::ostream& out, const std::string& sb2_path = "sb2.txt",
+// table of t is reset first, so it may be loaded again; after a fault the tables hold what was
+// built so far, and any range not yet built answers absent.
+load_outcome load_valid(class_tables& t, int x, std::ostream& out, const std::string& sb2_path = "sb2.txt",
                         const std::string& sb2_name = "");
-
-// 1 when the word is a coordinate function of some listed S-box (valid[w] is not -1).
-inline int is_component(unsigned short w) {
-    return static_cast<int>((component_bits[w >> 6] >> (w & 63)) & 1);
-}
-
-// 1 when the components with list indices c and d are coordinates of one listed S-box: bit d
-// of the pair map of c.
-inline int pair_bit(int c, int d) {
-    return (list[c].l[d >> 4] >> (d & 15)) & 1;
-}
 
 // The 16-bit word of a 16-bit truth table.
 unsigned short bits_to_word(const Bits& b);
-// 1 when the two words are coordinates of one listed S-box (the pair map).
-int check_list(unsigned short a, unsigned short b);
-int check_sb3(unsigned short a, unsigned short b, unsigned short c);
-int check_sb4(unsigned short a, unsigned short b, unsigned short c, unsigned short d);
-int get_sb4(unsigned short a, unsigned short b, unsigned short c, unsigned short d);
 
 // The searches behind check_sb3, check_sb4 and get_sb4 are defined here so that the search
 // loop can inline them.
@@ -111,7 +121,7 @@ inline uint64_t row_key(const unsigned short* w, int width) {
 // Row of the ascending key among the rows of table that start with key[0], found by binary
 // search in their lmark range; -1 when the set is absent.
 template <int width>
-inline int find_row(const unsigned short (*table)[width], const int (*lmark)[2],
+inline int find_row(const int* valid, const unsigned short (*table)[width], const int (*lmark)[2],
                     const unsigned short* key) {
     int index = valid[key[0]];
     if (index < 0) return -1;
@@ -132,16 +142,16 @@ inline int find_row(const unsigned short (*table)[width], const int (*lmark)[2],
 }
 
 // sb3 entry of the three words in any order, or -1.
-inline int find_triple(unsigned short a, unsigned short b, unsigned short c) {
+inline int find_triple(const class_tables& t, unsigned short a, unsigned short b, unsigned short c) {
     order_pair(a, c);
     order_pair(a, b);
     order_pair(b, c);
     const unsigned short key[3] = {a, b, c};
-    return find_row<3>(sb3, lmark3, key);
+    return find_row<3>(t.valid, t.sb3, t.lmark3, key);
 }
 
 // sc4 row of the four words in any order, or -1.
-inline int find_set(unsigned short a, unsigned short b, unsigned short c, unsigned short d) {
+inline int find_set(const class_tables& t, unsigned short a, unsigned short b, unsigned short c, unsigned short d) {
     order_pair(a, d);
     order_pair(a, c);
     order_pair(a, b);
@@ -149,22 +159,19 @@ inline int find_set(unsigned short a, unsigned short b, unsigned short c, unsign
     order_pair(b, c);
     order_pair(c, d);
     const unsigned short key[4] = {a, b, c, d};
-    return find_row<4>(sc4, lmark4, key);
+    return find_row<4>(t.valid, t.sc4, t.lmark4, key);
 }
 
 }  // namespace classes_detail
 
-// 1 when the three words are a subset of the coordinate set of a listed S-box.
-inline int check_sb3(unsigned short a, unsigned short b, unsigned short c) {
-    return classes_detail::find_triple(a, b, c) >= 0;
+inline int class_tables::check_sb3(unsigned short a, unsigned short b, unsigned short c) const {
+    return classes_detail::find_triple(*this, a, b, c) >= 0;
 }
 
-// 1 when the four words are exactly the coordinate set of a listed S-box.
-inline int check_sb4(unsigned short a, unsigned short b, unsigned short c, unsigned short d) {
-    return classes_detail::find_set(a, b, c, d) >= 0;
+inline int class_tables::check_sb4(unsigned short a, unsigned short b, unsigned short c, unsigned short d) const {
+    return classes_detail::find_set(*this, a, b, c, d) >= 0;
 }
 
-// The sc4 row number of the set of the four words, or -1.
-inline int get_sb4(unsigned short a, unsigned short b, unsigned short c, unsigned short d) {
-    return classes_detail::find_set(a, b, c, d);
+inline int class_tables::get_sb4(unsigned short a, unsigned short b, unsigned short c, unsigned short d) const {
+    return classes_detail::find_set(*this, a, b, c, d);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <deque>
+#include <memory>
 #include <ostream>
 #include <sstream>
 
@@ -63,9 +64,10 @@ std::string rows_text(const std::vector<T>& rows) {
     return text.empty() ? "none" : text;
 }
 
-// The first mismatch of a parsed record, or an empty string. with_targets: the class and
-// target tables hold the search's target list.
-std::string first_mismatch(const record& r, bool with_targets) {
+// The first mismatch of a parsed record, or an empty string. targets: the tables of the
+// search's target list, against which the record's row and its row lists are checked (null:
+// not checked).
+std::string first_mismatch(const record& r, const class_tables* targets) {
     auto at = [&](size_t index, const std::string& what) { return "line " + std::to_string(r.first_line + index) + ": " + what; };
     const std::array<unsigned short, 8> regs = registers_after(r.program);
     unsigned short words[4];
@@ -99,16 +101,16 @@ std::string first_mismatch(const record& r, bool with_targets) {
     const std::array<int, 16> inverse = inverse_of(values);
     if (inverse != r.inverse)
         return at(8, "the inverse S-box is " + values_text(inverse) + ", the record prints " + values_text(r.inverse));
-    if (!with_targets) return "";
-    const int row = get_sb4(words[0], words[1], words[2], words[3]);
+    if (!targets) return "";
+    const int row = targets->get_sb4(words[0], words[1], words[2], words[3]);
     if (row < 0) return at(0, "the S-box is not on the target list");
     if (row != r.row)
         return at(0, "the S-box is row " + std::to_string(row) + " of the target list, the record prints n " +
                          std::to_string(r.row));
     std::vector<int> perms, inverses, printed_inverses;
     for (int k = 0; k < 24; ++k) {
-        if (per[row][k] != -1) perms.push_back(per[row][k]);
-        if (inv[row][k] != -1) inverses.push_back(inv[row][k]);
+        if (targets->per[row][k] != -1) perms.push_back(targets->per[row][k]);
+        if (targets->inv[row][k] != -1) inverses.push_back(targets->inv[row][k]);
     }
     for (const inverse_entry& e : r.inverses) printed_inverses.push_back(e.row);
     if (inverses != printed_inverses)
@@ -179,10 +181,10 @@ int check_command(const std::vector<std::string>& args, std::ostream& out, std::
         return 0;
     }
     const std::string path = output_operand(line);
-    const bool with_targets = line.has("targets");
-    if (with_targets) {
+    std::unique_ptr<class_tables> targets;
+    if (line.has("targets")) {
         const std::string list = line.value_or("targets", "");
-        load_target_list(read_target_list(list), list);
+        targets = load_target_list(read_target_list(list), list);
     }
     const output_file file = load_search_output(path);
     size_t passed = 0, failed = 0;
@@ -206,7 +208,7 @@ int check_command(const std::vector<std::string>& args, std::ostream& out, std::
         std::string problem;
         const bool readable = parse_record(raw, r, problem);
         if (readable) {
-            problem = first_mismatch(r, with_targets);
+            problem = first_mismatch(r, targets.get());
             read_fields.push_back(r);
         }
         verdicts.push_back({raw.first_line, number, problem.empty() ? "OK" : "FAIL", problem,

@@ -89,9 +89,9 @@ void run_batches_from(batch_pool& pool, run_context& run) {
     }
 }
 
-// Loads the list as rank 0 did, from a copy in a fresh folder under $TMPDIR (else /tmp) that
-// is removed at once. Empty, or what went wrong.
-std::string load_list(const std::string& text) {
+// Loads the list as rank 0 did into tables for the run, from a copy in a fresh folder under
+// $TMPDIR (else /tmp) that is removed at once. Empty, or what went wrong.
+std::string load_list(const std::string& text, run_context& run) {
     const char* base = std::getenv("TMPDIR");
     const std::string under = base && *base ? base : "/tmp";
     std::string dir = under + "/sbtool-mpi.XXXXXX";
@@ -102,8 +102,10 @@ std::string load_list(const std::string& text) {
         fault = "cannot load the lists: cannot write " + path + ": " + std::strerror(error);
     } else {
         std::ostream quiet(nullptr);  // rank 0 alone prints the loading lines
-        const load_outcome outcome = prepare_search(path, quiet);
+        const std::shared_ptr<class_tables> tables = new_class_tables();
+        const load_outcome outcome = prepare_search(*tables, path, quiet);
         if (outcome.failed) fault = "cannot load the lists: " + outcome.message;
+        else run.tables = tables;
     }
     unlink(path.c_str());
     rmdir(dir.c_str());
@@ -160,7 +162,7 @@ int serve_cluster() {
     batches.checkpoints = false;
     run_context run;
     fill_run(run, batches, 0, nullptr);
-    std::string fault = load_list(settings.list_text);
+    std::string fault = load_list(settings.list_text, run);
     batch_pool pool;
     std::vector<std::thread> threads;
     const int wanted = settings.threads > 0 ? settings.threads : default_threads();

@@ -60,8 +60,10 @@ bool read_probe(const std::string& text, list_probe& p) {
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
     std::ostream quiet(nullptr);
-    if (prepare_search(dir + "/sb2.txt", quiet).failed) _exit(3);
+    const std::shared_ptr<class_tables> tables = new_class_tables();
+    if (prepare_search(*tables, dir + "/sb2.txt", quiet).failed) _exit(3);
     run_context run;
+    run.tables = tables;
     run.dir = dir;
     run.limits = probe_limits();
     run.console = &quiet;

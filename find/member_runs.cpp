@@ -45,9 +45,10 @@ bool same_limits(const search_limits& a, const search_limits& b) {
 
 // Whether dir holds a checkpoint of member p's pass that its output matches, once the list is
 // loaded: a member stopped within its pass goes on from there instead of running it again.
-bool checkpoint_to_go_on(const std::string& dir, const member_plan& p, uint64_t list_hash, checkpoint& c) {
+bool checkpoint_to_go_on(const std::string& dir, const member_plan& p, uint64_t list_hash, const class_tables& t,
+                         checkpoint& c) {
     if (!read_checkpoint(in(dir, checkpoint_name), c).empty() || c.pass != 0 || c.seed != p.seed ||
-        !same_limits(c.limits, p.limits) || c.exhaustive || c.list_hash != list_hash || !fits_loaded_list(c).empty())
+        !same_limits(c.limits, p.limits) || c.exhaustive || c.list_hash != list_hash || !fits_loaded_list(c, t).empty())
         return false;
     bool exists = false;
     const std::string output = read_if_present(in(dir, filename), &exists);
@@ -80,7 +81,8 @@ void close_inherited_descriptors() {
     install_clean_stop();
     end_record_write();  // the find holds its stops while it runs; the member must not
     std::ostream quiet(nullptr);
-    if (prepare_search(in(dir, "sb2.txt"), quiet).failed) _exit(list_refused_status);
+    const std::shared_ptr<class_tables> tables = new_class_tables();
+    if (prepare_search(*tables, in(dir, "sb2.txt"), quiet).failed) _exit(list_refused_status);
     // One pass of the member's seed and limits, with checkpoints to go on from, on one thread.
     search_options member;
     member.dir = dir;
@@ -89,9 +91,10 @@ void close_inherited_descriptors() {
     member.passes = 1;
     member.quiet = true;
     checkpoint c;
-    const bool going_on = checkpoint_to_go_on(dir, p, list_hash, c);
+    const bool going_on = checkpoint_to_go_on(dir, p, list_hash, *tables, c);
     run_context run;
     fill_run(run, member, list_hash, going_on ? &c : nullptr);
+    run.tables = tables;
     run.console = &quiet;
     bool passed = false;
     run.observer.pass_done = [&passed](int, const search_counters&) { passed = true; };

@@ -3,25 +3,20 @@
 #pragma once
 
 #include <iosfwd>
-#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "include/sboxsearch.h"
 
 // Exit statuses: 1 for bad data (a malformed value, a non-bijective S-box, a failed check),
 // 2 for a usage error (unknown option, missing argument).
 constexpr int status_bad_data = 1;
 constexpr int status_usage = 2;
 
-// Ends the current subcommand: run_sbtool prints the message as one line on standard error,
-// prefixed with the command name, and returns the status.
-class tool_error : public std::runtime_error {
-public:
-    tool_error(int status, const std::string& message) : std::runtime_error(message), status_(status) {}
-    int status() const { return status_; }
-
-private:
-    int status_;
-};
+// The library's one error type, as the commands throw it: it ends the current subcommand, and
+// run_sbtool prints the message as one line on standard error, prefixed with the command name,
+// and returns the status. The library lets it through to its callers unchanged.
+using tool_error = sboxsearch::error;
 
 [[noreturn]] inline void usage_error(const std::string& message) {
     throw tool_error(status_usage, message);

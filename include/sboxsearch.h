@@ -5,9 +5,11 @@
 // first user. The header holds the library's whole public face and needs only the standard
 // library.
 //
-// A process holds one loaded target list (the search's class tables): loading a list replaces
-// the one loaded before. Several runs, each in a directory of its own, may run on the loaded
-// list at once, on threads of their own; a list cannot be loaded while a run is going on.
+// A loaded target list (the search's class tables) is an object of its own: a process may hold
+// several and run on each. Besides those, a process has one current list (load_targets), on
+// which a run without a list of its own searches: loading another replaces it, and is refused
+// while a run on it is going on. Several runs, each in a directory of its own, may run on one
+// list at once, on threads of their own.
 #pragma once
 
 #include <array>
@@ -17,6 +19,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sboxsearch {
@@ -24,9 +27,11 @@ namespace sboxsearch {
 // The library's version, as prgs1 --version prints it ("1.0.0").
 const char* version();
 
-// Every refusal of the library: the message as sbtool and prgs1 word it, and the exit status
-// they end with (1: bad data, 2: a request that makes no sense, as a usage error). The loader's
-// messages are those prgs1 prints, with their line end; all others are one line without one.
+// The one error type of the library and of the programs built on it: bad input and failed I/O
+// throw it, and only a program's main turns it into a line and an exit status. It carries the
+// message as sbtool and prgs1 word it, and the exit status they end with (1: bad data, 2: a
+// request that makes no sense, as a usage error). The loader's messages are those prgs1 prints,
+// with their line end; all others are one line without one.
 class error : public std::runtime_error {
 public:
     error(int status, const std::string& message) : std::runtime_error(message), status_(status) {}
@@ -115,9 +120,28 @@ struct list_info {
     int triples = 0;     // distinct triples of coordinate functions
 };
 
-// Loads a target list, given as its text (named sb2.txt in messages) or by its path, replacing
-// the list loaded before in this process. Refused while a run is going on. After a refused list
-// no list is loaded.
+// A target list loaded into class tables of its own (about 17 MB). Copies share the tables,
+// which live as long as a copy or a run on the list does; they are read-only once loaded, so
+// any number of runs on any threads may share them.
+class loaded_list {
+public:
+    // Loads a target list given as its text (named sb2.txt in messages) or by its path.
+    static loaded_list from_text(const std::string& text, const load_options& options = {});
+    static loaded_list from_file(const std::string& path, const load_options& options = {});
+
+    const list_info& info() const;
+
+    struct impl;
+    const std::shared_ptr<const impl>& held() const { return impl_; }
+
+private:
+    explicit loaded_list(std::shared_ptr<const impl> loaded) : impl_(std::move(loaded)) {}
+    std::shared_ptr<const impl> impl_;
+};
+
+// Loads a target list, given as its text (named sb2.txt in messages) or by its path, as the
+// process's current list, replacing the one loaded before. Refused while a run on the current
+// list is going on. After a refused list no list is current.
 list_info load_targets(const std::string& text, const load_options& options = {});
 list_info load_targets_file(const std::string& path, const load_options& options = {});
 
@@ -183,13 +207,16 @@ struct run_summary {
     std::string note;   // why a resumed run started over or had nothing to do; empty when neither
 };
 
-// One run of the search on the loaded list. Constructing it checks the options and its
+// One run of the search on a loaded list: the one given, or else the process's current list
+// when the run starts. Constructing it checks the options and its
 // directory and takes the directory's lock (one search a directory, in this process too); the
-// lock is given back once the run has ended (or was refused) or the object is destroyed. A run runs once. A write to its output that fails once it runs (a full disk) ends
-// the process with one line on standard output, as it ends prgs1.
+// lock is given back once the run has ended (or was refused) or the object is destroyed. A run
+// runs once. A write to its files that fails once it runs (a full disk) stops the run, its
+// files whole, and comes out of run() or finish() as a write_error.
 class search {
 public:
     explicit search(const run_options& options);
+    search(const loaded_list& list, const run_options& options);
     ~search();  // cancels a run still going and waits for its end
     search(const search&) = delete;
     search& operator=(const search&) = delete;

@@ -86,7 +86,9 @@ void check_signals() {
 // A run as Python drives it: by run() with callbacks, or as an iterator of its records.
 class py_search {
 public:
-    explicit py_search(const sb::run_options& o) : options_(o), search_(std::make_unique<sb::search>(o)) {}
+    // A run on `list`, or on the current list when null.
+    py_search(const sb::loaded_list* list, const sb::run_options& o)
+        : options_(o), search_(list ? std::make_unique<sb::search>(*list, o) : std::make_unique<sb::search>(o)) {}
 
     // The whole run, records to on_record and figures to on_progress on this thread.
     sb::run_summary run(const py::object& on_record, const py::object& on_progress) {
@@ -175,7 +177,7 @@ sb::run_options run_options_of(const std::string& dir, long passes, int threads,
     return o;
 }
 
-// The default of a search option, as its row in the option table (tools/search_options.cpp)
+// The default of a search option, as its row in the option table (run/search_options.cpp)
 // gives it to the command line and the library.
 const option_value& default_of(const char* key) {
     const search_option* row = find_search_option(key);
@@ -205,14 +207,18 @@ const sb::run_options library_defaults;
         py::arg("deadlines") = triple_default("deadlines"), py::arg("checkpoints") = library_defaults.checkpoints, \
         py::arg("checkpoint_seconds") = static_cast<int>(number_default("checkpoint_seconds")),                   \
         py::arg("resume") = number_default("resume") != 0, py::arg("force") = number_default("force") != 0,       \
-        py::arg("progress_seconds") = library_defaults.progress_seconds
+        py::arg("progress_seconds") = library_defaults.progress_seconds, \
+        py::arg("target_list") = py::none()
 
+// target_list: a TargetList, or None for the current list.
 std::unique_ptr<py_search> new_search(const std::string& dir, long passes, int threads, uint32_t seed, bool exhaustive,
                                       int max_length, const std::array<int, 3>& deadlines, bool checkpoints,
-                                      int checkpoint_seconds, bool resume, bool force, double progress_seconds) {
-    return std::make_unique<py_search>(run_options_of(dir, passes, threads, seed, exhaustive, max_length, deadlines,
-                                                      checkpoints, checkpoint_seconds, resume, force,
-                                                      progress_seconds));
+                                      int checkpoint_seconds, bool resume, bool force, double progress_seconds,
+                                      const py::object& target_list) {
+    const sb::loaded_list* list = target_list.is_none() ? nullptr : &target_list.cast<const sb::loaded_list&>();
+    return std::make_unique<py_search>(list, run_options_of(dir, passes, threads, seed, exhaustive, max_length,
+                                                            deadlines, checkpoints, checkpoint_seconds, resume, force,
+                                                            progress_seconds));
 }
 
 void define_types(py::module_& m) {
@@ -252,6 +258,25 @@ void define_types(py::module_& m) {
             return "<ListInfo " + std::to_string(l.sboxes) + " S-boxes, " + std::to_string(l.components) +
                    " components, " + std::to_string(l.triples) + " triples>";
         });
+    py::class_<sb::loaded_list>(m, "TargetList",
+                                "A target list loaded into tables of its own; a process may hold several and\n"
+                                "run on each (Search and run take it as target_list).")
+        .def(py::init([](const std::string& text, bool lenient) {
+                 py::gil_scoped_release released;
+                 return sb::loaded_list::from_text(text, {nullptr, lenient});
+             }),
+             py::arg("text"), py::kw_only(), py::arg("lenient") = false, "Loads a target list given as its text.")
+        .def_static(
+            "from_file",
+            [](const std::string& path, bool lenient) {
+                py::gil_scoped_release released;
+                return sb::loaded_list::from_file(path, {nullptr, lenient});
+            },
+            py::arg("path"), py::kw_only(), py::arg("lenient") = false, "Loads the target list in a file.")
+        .def_property_readonly("info", &sb::loaded_list::info)
+        .def("__repr__", [](const sb::loaded_list& l) {
+            return "<TargetList " + std::to_string(l.info().sboxes) + " S-boxes>";
+        });
     py::class_<sb::record>(m, "Record", "A record as the run writes it to prgs1b.txt.")
         .def_readonly("number", &sb::record::number)
         .def_readonly("row", &sb::record::row)
@@ -283,8 +308,9 @@ void define_types(py::module_& m) {
 
 void define_search(py::module_& m) {
     py::class_<py_search>(m, "Search",
-                          "One run of the search on the loaded list in its directory `dir` (default: the current\n"
-                          "one), whose lock it takes. Iterate over it for its records, or call run().")
+                          "One run of the search on target_list (default: the list loaded last by load or\n"
+                          "load_file) in its directory `dir` (default: the current one), whose lock it takes.\n"
+                          "Iterate over it for its records, or call run().")
         .def(py::init(&new_search), RUN_ARGUMENTS)
         .def("run", &py_search::run, py::arg("on_record") = py::none(), py::arg("on_progress") = py::none(),
              "Runs the search to its end; records and progress to the callbacks. Returns a Summary.")
@@ -296,13 +322,14 @@ void define_search(py::module_& m) {
         "run",
         [](const std::string& dir, long passes, int threads, uint32_t seed, bool exhaustive, int max_length,
            const std::array<int, 3>& deadlines, bool checkpoints, int checkpoint_seconds, bool resume, bool force,
-           double progress_seconds, const py::object& on_record, const py::object& on_progress) {
+           double progress_seconds, const py::object& target_list, const py::object& on_record,
+           const py::object& on_progress) {
             return new_search(dir, passes, threads, seed, exhaustive, max_length, deadlines, checkpoints,
-                              checkpoint_seconds, resume, force, progress_seconds)
+                              checkpoint_seconds, resume, force, progress_seconds, target_list)
                 ->run(on_record, on_progress);
         },
         RUN_ARGUMENTS, py::arg("on_record") = py::none(), py::arg("on_progress") = py::none(),
-        "Runs the search on the loaded list; on_record(Record) for every record, on_progress(Progress)\n"
+        "Runs the search on target_list (default: the list loaded last); on_record(Record) for every record, on_progress(Progress)\n"
         "at least every progress_seconds. Ctrl-C cancels the run and raises KeyboardInterrupt.");
 }
 

@@ -24,17 +24,18 @@ std::string naming(std::string message, const std::string& copy, const std::stri
 
 }  // namespace
 
-void load_target_list(const std::string& text, const std::string& name) {
+std::unique_ptr<class_tables> load_target_list(const std::string& text, const std::string& name) {
     const char* base = std::getenv("TMPDIR");
     const std::string under = base && *base ? base : "/tmp";
     std::string dir = under + "/sbtool.XXXXXX";
     if (!mkdtemp(&dir[0])) data_error("cannot make a folder under " + printable(under) + ": " + std::strerror(errno));
     const std::string copy = dir + "/sb2.txt";
     const int failure = write_whole(copy, text);
+    auto tables = std::make_unique<class_tables>();
     load_outcome outcome;
     if (failure == 0) {
         std::ostringstream phases;
-        outcome = load_valid(1, phases, copy);
+        outcome = load_valid(*tables, 1, phases, copy);
     }
     unlink(copy.c_str());
     rmdir(dir.c_str());
@@ -44,5 +45,6 @@ void load_target_list(const std::string& text, const std::string& name) {
     if (outcome.failed)
         data_error("the search cannot load " + printable(name) + ": " +
                    one_line(naming(outcome.message, copy, printable(name))));
-    init_dsi();
+    init_dsi(*tables);
+    return tables;
 }

@@ -181,9 +181,13 @@ bool nothing_left(const search_options& o, const checkpoint& c, std::ostream& er
 
 // Loads the list as the search does; a refused list is reported on the console as prgs1
 // reports it, and as one line on standard error.
-void load_or_fail(const search_options& o) {
-    const load_outcome outcome = prepare_search(in_dir(o, "sb2.txt"), std::cout, "sb2.txt");
-    if (!outcome.failed) return;
+void load_or_fail(const search_options& o, run_context& run) {
+    const std::shared_ptr<class_tables> tables = new_class_tables();
+    const load_outcome outcome = prepare_search(*tables, in_dir(o, "sb2.txt"), std::cout, "sb2.txt");
+    if (!outcome.failed) {
+        run.tables = tables;
+        return;
+    }
     std::cout << outcome.message;
     std::cout.flush();
     throw tool_error(status_bad_data, one_line(outcome.message));
@@ -223,7 +227,7 @@ bool choose_run_start(search_options& options, uint64_t list_hash, checkpoint& r
 
 void configure_run(run_context& run, const search_options& options, uint64_t list_hash, const checkpoint* resume) {
     if (resume) {
-        const std::string fault = fits_loaded_list(*resume);
+        const std::string fault = fits_loaded_list(*resume, *run.tables);
         if (!fault.empty()) data_error("cannot resume: " + fault);
     }
     fill_run(run, options, list_hash, resume);
@@ -239,7 +243,7 @@ bool set_up_search(search_options& options, search_setup& setup, std::ostream& o
     if (!choose_run_start(options, list_hash, setup.resume_from, &resuming, err)) return false;
     out.flush();
     install_clean_stop();
-    load_or_fail(options);
+    load_or_fail(options, setup.run);
     configure_run(setup.run, options, list_hash, resuming ? &setup.resume_from : nullptr);
     setup.run.status = &setup.status;
     return true;

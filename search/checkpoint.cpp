@@ -178,11 +178,11 @@ std::string subtrees_beyond_pass(int pass, uint64_t merged, uint64_t total) {
            "): start over with --force\n";
 }
 
-std::string fits_loaded_list(const checkpoint& c) {
+std::string fits_loaded_list(const checkpoint& c, const class_tables& t) {
     for (const checkpoint::reached_row& r : c.reached)
-        if (static_cast<unsigned>(r.row) >= sbcnt)
+        if (static_cast<unsigned>(r.row) >= t.sbcnt)
             return std::string(checkpoint_name) + " is damaged (it names row " + std::to_string(r.row) +
-                   " of a list of " + std::to_string(sbcnt) + ")";
+                   " of a list of " + std::to_string(t.sbcnt) + ")";
     return "";
 }
 

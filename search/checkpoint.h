@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "classes/quikfnd3.h"
 #include "random/random.h"
 #include "search/limits.h"
 #include "search/state.h"
@@ -54,9 +55,9 @@ std::string read_checkpoint(const std::string& path, checkpoint& c);
 // of that pass hands over only `total`: the checkpoint was changed (one line, line end included).
 std::string subtrees_beyond_pass(int pass, uint64_t merged, uint64_t total);
 
-// Once the list is loaded: empty when every reached row of c is a row of the list, otherwise
+// Once the list is loaded into t: empty when every reached row of c is a row of the list, otherwise
 // what is wrong.
-std::string fits_loaded_list(const checkpoint& c);
+std::string fits_loaded_list(const checkpoint& c, const class_tables& t);
 
 // The checkpoint of the run as it stands at the start of `pass`: its seed, limits and list, the
 // reached table, the output file as written so far (first put on the disk), the generators and

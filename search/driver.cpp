@@ -48,19 +48,28 @@ void run_start_pair(search_state& s, int pair) {
     addop2(s, start_pair_length, -1);
 }
 
-load_outcome prepare_search(const std::string& list_path, std::ostream& console, const std::string& list_name) {
+std::shared_ptr<class_tables> new_class_tables() {
+    // Left uninitialised: the loader resets every table it fills, and clearing 17 MB first
+    // would double the cost of a load.
+    return std::shared_ptr<class_tables>(new class_tables);
+}
+
+load_outcome prepare_search(class_tables& t, const std::string& list_path, std::ostream& console,
+                            const std::string& list_name) {
     init_startup();
     console << "Starting Test\n";
-    const load_outcome outcome = load_valid(1, console, list_path, list_name);
+    const load_outcome outcome = load_valid(t, 1, console, list_path, list_name);
     if (outcome.failed) return outcome;
     init_perm(console);
-    init_dsi();
+    init_dsi(t);
     return outcome;
 }
 
 void start_up(run_context& run) {
-    const load_outcome outcome = prepare_search(run.path("sb2.txt"), *run.console);
+    const std::shared_ptr<class_tables> tables = new_class_tables();
+    const load_outcome outcome = prepare_search(*tables, run.path("sb2.txt"), *run.console);
     if (outcome.failed) fatal(outcome.message, outcome.status);
+    run.tables = tables;
 }
 
 void fail_run(run_context& run, const std::string& message, int status) {
@@ -72,7 +81,7 @@ void fail_run(run_context& run, const std::string& message, int status) {
 }
 
 run_start begin_search(run_context& run) {
-    run.dn.assign(sbcnt, {-1, -1});
+    run.dn.assign(run.tables->sbcnt, {-1, -1});
     run_start start;
     if (!run.settings.resume) {
         srand_ansic(run.generators, run.settings.seed);

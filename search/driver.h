@@ -3,20 +3,23 @@
 #pragma once
 
 #include <iostream>
+#include <memory>
 #include <string>
 
 #include "classes/quikfnd3.h"
 #include "search/run.h"
 #include "search/state.h"
 
-// Builds every table of a loaded list in start-up order, with its lines on `console`, ready
-// for runs: the class tables from the target list at list_path (named `list_name` in the
-// messages) and the target tables. A list the loader refuses is returned as its fault (the
-// loader's phase lines are on the console then, its message not).
-load_outcome prepare_search(const std::string& list_path, std::ostream& console = std::cout,
+// Class tables on the heap, for prepare_search to fill (their contents undefined until then).
+std::shared_ptr<class_tables> new_class_tables();
+// Builds every table of a list into t in start-up order, with its lines on `console`, ready for
+// runs: the class tables from the target list at list_path (named `list_name` in the messages)
+// and the per-row tables. A list the loader refuses is returned as its fault (the loader's
+// phase lines are on the console then, its message not).
+load_outcome prepare_search(class_tables& t, const std::string& list_path, std::ostream& console = std::cout,
                             const std::string& list_name = "sb2.txt");
-// prepare_search on the run's sb2.txt, with its console; a refused list ends the process with
-// the loader's message.
+// prepare_search on the run's sb2.txt into tables of the run's own, with its console; a
+// refused list ends the process with the loader's message.
 void start_up(run_context& run);
 // Runs passes for ever.
 [[noreturn]] void search(run_context& run);

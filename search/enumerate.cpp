@@ -201,9 +201,9 @@ inline bool call_is_idle(const search_state& s, const node& n, int j, ot x, uint
         // The outputs and their registers are the node's: no destination is a locked register.
         if (!(n.among_known & bit(k))) {
             n.among_known |= bit(k);
-            if (could_fix_among(s.reg, others, s.locks, locked)) n.among_fixes |= bit(k);
+            if (could_fix_among(*s.tables, s.reg, others, s.locks, locked)) n.among_fixes |= bit(k);
         }
-        return !(n.among_fixes & bit(k)) && !could_fix_with(v, s.reg, others, s.locks, locked);
+        return !(n.among_fixes & bit(k)) && !could_fix_with(*s.tables, v, s.reg, others, s.locks, locked);
     }
     // x fixes an output itself: the child's locks and registers differ from the node's.
     uint16_t reg[8];
@@ -212,7 +212,8 @@ inline bool call_is_idle(const search_state& s, const node& n, int j, ot x, uint
     int8_t locks[4];
     std::memcpy(locks, s.locks, sizeof locks);
     locks[locked - 1] = static_cast<int8_t>(k);
-    return !could_fix_among(reg, others, locks, locked) && !could_fix_with(v, reg, others, locks, locked);
+    return !could_fix_among(*s.tables, reg, others, locks, locked) &&
+           !could_fix_with(*s.tables, v, reg, others, locks, locked);
 }
 
 // Goes one instruction deeper with x, which fixes `locked` outputs: the call at index j + 1.
@@ -265,8 +266,9 @@ inline unsigned component_sources(search_state& s, int k, unsigned ls) {
     // Every register a source can be (0..4) is tested, without a branch; a register not in
     // use holds some value, and its answer is masked out.
     const uint16_t d = s.reg[k];
+    const class_tables& t = *s.tables;
     unsigned fixing = 0;
-    for (int l = 0; l <= 4; l++) fixing |= static_cast<unsigned>(is_component(result_of<i>(d, s.reg[l]))) << l;
+    for (int l = 0; l <= 4; l++) fixing |= static_cast<unsigned>(t.is_component(result_of<i>(d, s.reg[l]))) << l;
     fixing &= ls;
     s.verify_calls += count(ls & ~fixing);
     return fixing;

@@ -139,14 +139,14 @@ void write_record(run_context& run, int N, int number, int length, const ot* pro
     std::ostringstream r;
     r << "found " << number << " r " << length << " o " << dmin << " n " << N << "\n";
     for (int i = 0; i < 24; i++) {
-        const int I = inv[N][i];
+        const int I = run.tables->inv[N][i];
         if (I == -1) continue;
         r << " in " << I;
         if (run.dn[I][0] != -1) r << " t " << run.dn[I][1] + run.dn[N][1];
     }
     r << "\n";
     for (int i = 0; i < 24; i++) {
-        if (per[N][i] != -1) r << " p " << per[N][i];
+        if (run.tables->per[N][i] != -1) r << " p " << run.tables->per[N][i];
     }
     r << "\n";
     for (int i = 0; i < 4; i++) {

@@ -12,9 +12,11 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "classes/quikfnd3.h"
 #include "random/random.h"
 #include "search/limits.h"
 #include "search/state.h"
@@ -62,6 +64,9 @@ struct run_observer {
 };
 
 struct run_context {
+    // The class tables of the list the run searches, built before the run begins (start_up,
+    // or prepare_search and a copy of the pointer) and shared with any other run on that list.
+    std::shared_ptr<const class_tables> tables;
     search_limits limits;
     run_settings settings;
     // The directory of the run's files (sb2.txt's output and checkpoint); empty: the current

@@ -49,6 +49,8 @@ program_facts facts_of(const ot* prog, int j) {
 search_state search_for(run_context& run) {
     search_state s;
     s.run = &run;
+    s.tables = run.tables.get();
+    assert(s.tables);
     s.limits = run.limits;
     s.open_gate = run.settings.exhaustive;
     return s;

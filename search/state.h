@@ -10,6 +10,8 @@
 #include "search/limits.h"
 #include "search/ot.h"
 
+struct class_tables;
+
 // The register machine: eight registers of 16-bit truth tables and what the pruning rules
 // know of each. A plain value of 38 bytes, so a snapshot for backtracking is one copy.
 struct machine_state {
@@ -101,6 +103,8 @@ struct search_state : machine_state, search_counters {
     // The run this search works for, and copies of what the enumeration reads of it at every
     // node: the limits, and whether the random gate is open (an exhaustive run).
     run_context* run = nullptr;
+    // The class tables of the run's list, read at every node (a copy of run->tables).
+    const class_tables* tables = nullptr;
     search_limits limits;
     bool open_gate = false;
     // The program under construction; entries 0 and 1 hold the start pair. Entries from the

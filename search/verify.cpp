@@ -9,7 +9,7 @@ namespace {
 void mark_reached(run_context& run, int N, int number, int length) {
     run.dn[N] = {number, length};
     for (int i = 1; i < 24; i++) {
-        const int P = per[N][i];
+        const int P = run.tables->per[N][i];
         if (P != -1) run.dn[P] = {number, length};
     }
 }
@@ -29,7 +29,7 @@ void report(search_state& s, int j, ot x, uint16_t v) {
     s.locks[3] = static_cast<int8_t>(x.r1);
     const int lock_regs[4] = {s.locks[0], s.locks[1], s.locks[2], x.r1};
     const uint16_t words[4] = {s.reg[s.locks[0]], s.reg[s.locks[1]], s.reg[s.locks[2]], v};
-    const int N = get_sb4(words[0], words[1], words[2], words[3]);
+    const int N = s.tables->get_sb4(words[0], words[1], words[2], words[3]);
     s.l4++;
     if (s.hooks.completed) s.hooks.completed(s, N, j + 1, lock_regs, words);
     else record_reached(*s.run, s, N, j + 1, s.prog, lock_regs, words);

@@ -40,7 +40,7 @@ inline bool copies_other_register(const search_state& s, ot x, uint16_t v, int m
 // The lock stage for a value v that is a component: fixes x.r1 as the next output when the
 // outputs stay together in a listed S-box (locked counts them), or reports the S-box the
 // fourth completes. False after a report.
-inline bool take_output(search_state& s, int j, ot x, uint16_t v, int& locked) {
+inline bool take_output(search_state& s, const class_tables& t, int j, ot x, uint16_t v, int& locked) {
     switch (locked) {
     case 0:
         s.locks[0] = static_cast<int8_t>(x.r1);
@@ -48,21 +48,21 @@ inline bool take_output(search_state& s, int j, ot x, uint16_t v, int& locked) {
         s.l1++;
         return true;
     case 1:
-        if (pair_bit(valid[s.reg[s.locks[0]]], valid[v])) {
+        if (t.pair_bit(t.valid[s.reg[s.locks[0]]], t.valid[v])) {
             s.locks[1] = static_cast<int8_t>(x.r1);
             locked = 2;
             s.l2++;
         }
         return true;
     case 2:
-        if (check_sb3(s.reg[s.locks[0]], s.reg[s.locks[1]], v)) {
+        if (t.check_sb3(s.reg[s.locks[0]], s.reg[s.locks[1]], v)) {
             s.locks[2] = static_cast<int8_t>(x.r1);
             locked = 3;
             s.l3++;
         }
         return true;
     default:
-        if (!check_sb4(s.reg[s.locks[0]], s.reg[s.locks[1]], s.reg[s.locks[2]], v)) return true;
+        if (!t.check_sb4(s.reg[s.locks[0]], s.reg[s.locks[1]], s.reg[s.locks[2]], v)) return true;
         report(s, j, x, v);
         return false;
     }
@@ -79,11 +79,13 @@ inline bool take_output(search_state& s, int j, ot x, uint16_t v, int& locked) {
 // fixed then.
 inline bool judge(search_state& s, int j, ot x, uint16_t v, int maxused, const separation& others, int& locked) {
     using namespace verify_detail;
+    // Read once: the stores below into the state could otherwise make the compiler read it again.
+    const class_tables& t = *s.tables;
     s.verify_calls++;
     locked = s.lockcnt;
     if (v == 0x0000 || v == 0xffff) return false;
     if (copies_other_register(s, x, v, maxused)) return false;
-    if (is_component(v) && !take_output(s, j, x, v, locked)) return false;
+    if (t.is_component(v) && !take_output(s, t, j, x, v, locked)) return false;
     if (locked < 3 && j >= s.limits.deadline[locked]) return false;
     if ((x.o == op_or || x.o == op_and || x.o == op_mov) && !all_separated(others | separation_of(v))) return false;
     s.nodecnt[j]++;

@@ -33,10 +33,7 @@ TEST(SearchOptions, LibraryDefaultsAreTheTables) {
 std::string refusal(const std::function<void()>& read) {
     try {
         read();
-    } catch (const tool_error& e) {
-        EXPECT_EQ(e.status(), status_usage);
-        return e.what();
-    } catch (const sb::error& e) {
+    } catch (const sb::error& e) {  // the commands' and the library's one error type
         EXPECT_EQ(e.status(), status_usage);
         return e.what();
     }

@@ -1,6 +1,7 @@
 // Loading list files in the class-table tests: a temporary directory holding "sb2.txt" and
 // "sb3.txt", and the load run there, either as the program runs it (init_valid in a child
-// process) or in this process (load_valid, phase lines dropped).
+// process) or in this process (load_valid into tables given, by default the tests' own, phase
+// lines dropped).
 #pragma once
 
 #include <unistd.h>
@@ -35,24 +36,31 @@ private:
     std::string path_;
 };
 
+// The class tables the tests load into and look up in; on the heap, as they are large.
+inline class_tables& loaded() {
+    static class_tables* const tables = new class_tables();
+    return *tables;
+}
+
 // init_valid(x) in a child working in a directory with the given files.
 inline ChildResult load_in_child(int x, const std::string* sb2, const std::string* sb3) {
     ListDir dir(sb2, sb3);
     return run_in_child([&] {
         change_dir(dir.path());
-        init_valid(x);
+        init_valid(loaded(), x);
     });
 }
 
-// load_valid(x) in this process, in a directory with the given files; returns to the
-// working directory afterwards.
-inline load_outcome load_here(int x, const std::string& sb2, const std::string& sb3 = "") {
+// load_valid(x) into `into` in this process, in a directory with the given files; returns to
+// the working directory afterwards.
+inline load_outcome load_here(int x, const std::string& sb2, const std::string& sb3 = "",
+                              class_tables& into = loaded()) {
     char cwd[PATH_MAX];
     if (!getcwd(cwd, sizeof cwd)) return {true, "getcwd failed\n", -1};
     ListDir dir(&sb2, &sb3);
     if (chdir(dir.path().c_str()) != 0) return {true, "chdir failed\n", -1};
     std::ostream quiet(nullptr);
-    load_outcome result = load_valid(x, quiet);
+    load_outcome result = load_valid(into, x, quiet);
     if (chdir(cwd) != 0) return {true, "chdir back failed\n", -1};
     return result;
 }

@@ -130,14 +130,21 @@ TEST(PairOrder, AfterANotOnlyAHigherNot) {
 
 class Verification : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::fill(std::begin(valid), std::end(valid), -1);
-        init_perm_once();
-    }
+    void SetUp() override { init_perm_once(); }
     static void init_perm_once();
+    // The tables of an empty list: no word is a component.
+    static const class_tables& no_list() {
+        static class_tables* const tables = [] {
+            auto* t = new class_tables();
+            std::fill(std::begin(t->valid), std::end(t->valid), -1);
+            return t;
+        }();
+        return *tables;
+    }
     // A fresh search state in the start state.
     static void restart() {
         s = search_state{};
+        s.tables = &no_list();
         init_state(s);
     }
 };

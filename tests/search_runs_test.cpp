@@ -4,6 +4,7 @@
 // search wrote before any of its pruning was made faster.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -25,15 +26,25 @@ struct run_plan {
     uint32_t seed;
     search_limits limits;
     int threads;  // 0: the sequential driver
+    const char* list;  // of tests/lists
 };
 
 outcome result_of(const std::string& dir, const std::string& console) {
     return {read_file(dir + "/prgs1b.txt"), without_pass_times(console)};
 }
 
-// Runs plan in dir (which holds the list as sb2.txt) for two passes, the list being loaded.
-void run_in(const std::string& dir, const run_plan& plan, std::ostream& console) {
+// The class tables of the list at path, with the loader's lines on console; null when refused.
+std::shared_ptr<const class_tables> loaded(const std::string& path, std::ostream& console) {
+    const std::shared_ptr<class_tables> tables = new_class_tables();
+    if (prepare_search(*tables, path, console).failed) return nullptr;
+    return tables;
+}
+
+// Runs plan in dir (which holds the list as sb2.txt) for two passes on the list's tables.
+void run_in(const std::string& dir, const run_plan& plan, std::shared_ptr<const class_tables> tables,
+            std::ostream& console) {
     run_context run;
+    run.tables = std::move(tables);
     run.dir = dir;
     run.console = &console;
     run.limits = plan.limits;
@@ -44,36 +55,38 @@ void run_in(const std::string& dir, const run_plan& plan, std::ostream& console)
 }
 
 // Each plan run alone in a process of its own, then both at once on two threads of one
-// process (the list loaded once): the same bytes.
+// process, each on its own list: the same bytes.
 TEST(Runs, TwoRunsShareAProcess) {
     search_limits shorter;
     shorter.length = 15;
     shorter.deadline[0] = 6;
     shorter.deadline[1] = 10;
     shorter.deadline[2] = 13;
-    const run_plan plans[2] = {{default_seed, search_limits{}, 0}, {7, shorter, 2}};
-    const std::string list = list_file("few.txt");
+    const run_plan plans[2] = {{default_seed, search_limits{}, 0, "few.txt"}, {7, shorter, 2, "single.txt"}};
     outcome alone[2];
     for (int k = 0; k < 2; k++) {
         const std::string dir = make_temp_dir();
-        write_file(dir + "/sb2.txt", list);
+        write_file(dir + "/sb2.txt", list_file(plans[k].list));
         const ChildResult r = run_in_child([&] {
             std::ostringstream quiet;
-            ASSERT_FALSE(prepare_search(dir + "/sb2.txt", quiet).failed);
-            run_in(dir, plans[k], std::cout);
+            const std::shared_ptr<const class_tables> tables = loaded(dir + "/sb2.txt", quiet);
+            ASSERT_TRUE(tables);
+            run_in(dir, plans[k], tables, std::cout);
         });
         ASSERT_TRUE(r.returned) << r.out;
         alone[k] = result_of(dir, r.out);
     }
     const std::string dirs[2] = {make_temp_dir(), make_temp_dir()};
-    for (const std::string& dir : dirs) write_file(dir + "/sb2.txt", list);
+    for (int k = 0; k < 2; k++) write_file(dirs[k] + "/sb2.txt", list_file(plans[k].list));
     const std::string consoles[2] = {dirs[0] + "/console", dirs[1] + "/console"};
     const ChildResult together = run_in_child([&] {
         std::ostringstream quiet;
-        ASSERT_FALSE(prepare_search(dirs[0] + "/sb2.txt", quiet).failed);
+        const std::shared_ptr<const class_tables> tables[2] = {loaded(dirs[0] + "/sb2.txt", quiet),
+                                                               loaded(dirs[1] + "/sb2.txt", quiet)};
+        ASSERT_TRUE(tables[0] && tables[1]);
         std::ostringstream console[2];
-        std::thread first(run_in, dirs[0], plans[0], std::ref(console[0]));
-        run_in(dirs[1], plans[1], console[1]);
+        std::thread first(run_in, dirs[0], plans[0], tables[0], std::ref(console[0]));
+        run_in(dirs[1], plans[1], tables[1], console[1]);
         first.join();
         for (int k = 0; k < 2; k++) write_file(consoles[k], console[k].str());
     });
@@ -94,8 +107,9 @@ TEST(Runs, CancelledRunsGoOn) {
     const std::string whole = make_temp_dir();
     write_file(whole + "/sb2.txt", list);
     const ChildResult uninterrupted = run_in_child([&] {
-        ASSERT_FALSE(prepare_search(whole + "/sb2.txt", std::cout).failed);
-        run_in(whole, {default_seed, search_limits{}, 0}, std::cout);
+        const std::shared_ptr<const class_tables> tables = loaded(whole + "/sb2.txt", std::cout);
+        ASSERT_TRUE(tables);
+        run_in(whole, {default_seed, search_limits{}, 0, "single.txt"}, tables, std::cout);
     });
     ASSERT_TRUE(uninterrupted.returned);
     const std::string whole_console = without_pass_times(uninterrupted.out);
@@ -109,10 +123,12 @@ TEST(Runs, CancelledRunsGoOn) {
         write_file(dir + "/sb2.txt", list);
         const ChildResult r = run_in_child([&] {
             std::ostringstream quiet;
-            ASSERT_FALSE(prepare_search(dir + "/sb2.txt", quiet).failed);
+            const std::shared_ptr<const class_tables> tables = loaded(dir + "/sb2.txt", quiet);
+            ASSERT_TRUE(tables);
             for (bool resume : {false, true}) {
                 checkpoint c;
                 run_context run;
+                run.tables = tables;
                 run.dir = dir;
                 run.console = resume ? &std::cout : &quiet;
                 run.settings.passes = 2;

@@ -1,5 +1,5 @@
 // Fuzz target for the list loader: every input is written as sb2.txt in a private temporary
-// directory and loaded with load_valid(1). A fault that a list can cause (an input message
+// directory and loaded with load_valid(1) into one set of tables. A fault that a list can cause (an input message
 // naming sb2.txt, or two records with one coordinate set) is fine; any other failed
 // self-check, a partial list reported incomplete, or a loaded row or triple that its own
 // lookup does not find is a bug and aborts.
@@ -20,11 +20,12 @@ bool starts_with(const std::string& text, const char* prefix) {
 }
 
 // Every sc4 row is found at its own row number and every sb3 entry is found.
-bool lookups_agree() {
-    for (unsigned i = 0; i < sbcnt; ++i)
-        if (get_sb4(sc4[i][3], sc4[i][1], sc4[i][0], sc4[i][2]) != int(i)) return false;
-    for (unsigned e = 0; e < sb3cnt; ++e)
-        if (!check_sb3(sb3[e][2], sb3[e][0], sb3[e][1])) return false;
+bool lookups_agree(const class_tables& tables) {
+    for (unsigned i = 0; i < tables.sbcnt; ++i)
+        if (tables.get_sb4(tables.sc4[i][3], tables.sc4[i][1], tables.sc4[i][0], tables.sc4[i][2]) != int(i))
+            return false;
+    for (unsigned e = 0; e < tables.sb3cnt; ++e)
+        if (!tables.check_sb3(tables.sb3[e][2], tables.sb3[e][0], tables.sb3[e][1])) return false;
     return true;
 }
 
@@ -34,7 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_work_dir::enter();
     fuzz_work_dir::write("sb2.txt", std::string(reinterpret_cast<const char*>(data), size));
     std::ostringstream out;
-    load_outcome result = load_valid(1, out);
+    // The tables are large: one set on the heap, loaded afresh for every input.
+    static class_tables* const tables = new class_tables();
+    load_outcome result = load_valid(*tables, 1, out);
     if (out.str().find("Bad partial table") != std::string::npos) std::abort();
     if (result.failed) {
         if (result.status != 1) std::abort();
@@ -42,6 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::abort();
         return 0;
     }
-    if (!lookups_agree()) std::abort();
+    if (!lookups_agree(*tables)) std::abort();
     return 0;
 }

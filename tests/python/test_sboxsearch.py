@@ -6,6 +6,7 @@ import re
 import shutil
 import signal
 import subprocess
+import sys
 import threading
 
 import pytest
@@ -122,6 +123,25 @@ def test_a_stopped_run_goes_on_as_if_never_stopped(tmp_path, stop):
     assert read(tmp_path / "prgs1b.txt") == read(ref / "prgs1b.txt")
 
 
+def test_two_lists_held_at_once_search_as_each_alone(tmp_path):
+    paths = [SINGLE, os.path.join(os.path.dirname(SINGLE), "few.txt")]
+    lists = [sb.TargetList(read(paths[0])), sb.TargetList.from_file(paths[1])]
+    assert [l.info.sboxes for l in lists] == [1, 2]
+    dirs = [tmp_path / "single", tmp_path / "few"]
+    runs = [sb.Search(dir=str(d), passes=2, target_list=l) for d, l in zip(dirs, lists)]
+    records = [[], []]
+    threads = [threading.Thread(target=lambda k=k: records[k].extend(r.text for r in runs[k])) for k in (0, 1)]
+    [t.start() for t in threads] + [t.join(120) for t in threads]
+    for k, path in enumerate(paths):
+        alone = tmp_path / f"alone{k}"
+        alone.mkdir()
+        shutil.copy(path, alone / "sb2.txt")
+        assert sbtool("search", "--threads", 1, "--passes", 2, "--dir", alone).returncode == 0
+        assert read(dirs[k] / "prgs1b.txt") == read(alone / "prgs1b.txt"), path
+        output = read(alone / "prgs1b.txt")
+        assert records[k] and "".join(records[k]) == re.sub(r"Starting \d+\n", "", output[output.index("found"):])
+
+
 def test_a_run_holds_its_list_and_its_directory(tmp_path):
     sb.load_file(SINGLE)
     run = sb.Search(dir=str(tmp_path))
@@ -134,6 +154,30 @@ def test_a_run_holds_its_list_and_its_directory(tmp_path):
     assert list(run) == [] and run.summary.cancelled
     sb.load_file(SINGLE)
     sb.Search(dir=str(tmp_path), force=True)
+
+
+def test_a_run_that_cannot_write_its_files_raises_and_the_interpreter_goes_on(tmp_path):
+    # Files above 4 KiB cannot be written in the child: the first checkpoint fails.
+    script = """
+import resource, signal, sys, sboxsearch as sb
+signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+resource.setrlimit(resource.RLIMIT_FSIZE, (4096, resource.getrlimit(resource.RLIMIT_FSIZE)[1]))
+for threads in (1, 2):
+    d = sys.argv[1] + "/" + str(threads)
+    try:
+        sb.run(dir=d, passes=2, threads=threads, checkpoints=True, target_list=sb.TargetList.from_file(sys.argv[2]))
+    except sb.Error as e:
+        print(threads, e.status, e)
+print("goes on")
+"""
+    for threads in "12":
+        (tmp_path / threads).mkdir()
+    few = os.path.join(os.path.dirname(SINGLE), "few.txt")
+    child = subprocess.run([sys.executable, "-c", script, str(tmp_path), few], capture_output=True, text=True)
+    assert child.stdout == "".join(f"{t} 1 Error writing prgs1b.txt.checkpoint.new: File too large\n" for t in "12") + \
+        "goes on\n", child.stderr
+    for threads in "12":
+        assert "\nStarting" not in read(tmp_path / threads / "prgs1b.txt"), "the header alone"
 
 
 @pytest.mark.parametrize("call, status, sbtool_args", [
