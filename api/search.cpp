@@ -32,11 +32,6 @@ namespace {
 
 using clock_type = std::chrono::steady_clock;
 
-// "here" or "in DIR", as the messages name a run's directory.
-std::string where(const std::string& dir) {
-    return dir.empty() ? "here" : "in " + printable(dir);
-}
-
 // The run's directory keeps the list it searches as sb2.txt, so that sbtool can go on with the
 // run and tell what it searched: written when missing, refused when it holds another list.
 void keep_list(const std::string& dir, const std::string& text) {

@@ -114,10 +114,6 @@ std::vector<option_spec> find_option_specs() {
 
 namespace {
 
-std::string where(const std::string& dir) {
-    return dir.empty() ? "here" : "in " + printable(dir);
-}
-
 // Whether two lists of named S-boxes are the same, names included.
 bool same_sboxes(const std::vector<sourced_sbox>& a, const std::vector<sourced_sbox>& b) {
     if (a.size() != b.size()) return false;

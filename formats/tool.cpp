@@ -12,6 +12,10 @@ std::string printable(const std::string& text) {
     return text.size() > 60 ? shown + "..." : shown;
 }
 
+std::string where(const std::string& dir) {
+    return dir.empty() ? "here" : "in " + printable(dir);
+}
+
 namespace {
 // Set once by main before any command runs, read by commands that suggest a command line.
 std::string program_as_run = "sbtool";

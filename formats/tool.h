@@ -32,3 +32,5 @@ const std::string& program_path();
 // Text from the command line or a file as it may appear in a one-line message: at most 60
 // characters, anything but a printable character shown as '?'.
 std::string printable(const std::string& text);
+// Where a command works, for its messages: "here" for the current directory, else "in DIR".
+std::string where(const std::string& dir);

@@ -37,10 +37,6 @@ const char* const search_runs_help =
     "sbtool best and report merge their output files.\n";
 
 
-std::string where(const search_options& o) {
-    return o.dir.empty() ? "here" : "in " + printable(o.dir);
-}
-
 // The path of the run's file `name` in DIR.
 std::string in_dir(const search_options& o, const std::string& name) {
     return o.dir.empty() ? name : o.dir + "/" + name;
@@ -69,7 +65,7 @@ void refuse_a_second_search(const search_options& o, directory_claim* claim) {
 // it), checked before the list is loaded so that a run fails at once.
 void require_writable_output(const search_options& o) {
     struct stat info;
-    const std::string cannot = std::string("cannot write ") + filename + " " + where(o) + ": ";
+    const std::string cannot = std::string("cannot write ") + filename + " " + where(o.dir) + ": ";
     const std::string output = in_dir(o, filename);
     if (::stat(output.c_str(), &info) != 0) {
         if (::access(o.dir.empty() ? "." : o.dir.c_str(), W_OK) != 0) data_error(cannot + std::strerror(errno));
@@ -91,7 +87,7 @@ void refuse_overwriting(const search_options& o) {
     if (records == 0 && !passes_done) return;
     const std::string held = records > 0 ? std::to_string(records) + " record" + (records == 1 ? "" : "s")
                                          : std::to_string(c.pass) + " finished pass" + (c.pass == 1 ? "" : "es");
-    data_error(std::string(filename) + " " + where(o) + " already holds " + held +
+    data_error(std::string(filename) + " " + where(o.dir) + " already holds " + held +
                ": go on with that run with --resume, or start over with --force (which overwrites it)");
 }
 
@@ -127,7 +123,7 @@ checkpoint checkpoint_to_resume(search_options& o, uint64_t list_hash, bool* fro
     checkpoint c;
     const std::string path = in_dir(o, checkpoint_name);
     if (access(path.c_str(), F_OK) != 0)
-        data_error(std::string("cannot resume: no ") + checkpoint_name + " " + where(o) +
+        data_error(std::string("cannot resume: no ") + checkpoint_name + " " + where(o.dir) +
                    " (a run writes it at the start of every pass): start the run without --resume");
     std::string fault = read_checkpoint(path, c);
     // The checkpoint is named as the run knows it, by its name alone.
@@ -161,7 +157,7 @@ checkpoint checkpoint_to_resume(search_options& o, uint64_t list_hash, bool* fro
     }
     *from_start = support == output_support::lost_end;
     if (*from_start)
-        err << "note: " << filename << " " << where(o) << " has lost the end that its checkpoint of pass " << c.pass
+        err << "note: " << filename << " " << where(o.dir) << " has lost the end that its checkpoint of pass " << c.pass
             << " covers (" << output.substr(0, output.find('\0')).size() << " of " << c.output_size
             << " bytes are left, as after a power cut): the run starts again from pass 0 with its seed and limits "
                "and writes the same records again\n";
@@ -172,9 +168,9 @@ checkpoint checkpoint_to_resume(search_options& o, uint64_t list_hash, bool* fro
 bool nothing_left(const search_options& o, const checkpoint& c, std::ostream& err) {
     if (o.passes < 0 || c.pass < o.passes) return false;
     if (c.exhaustive)
-        err << "note: nothing to do: the exhaustive pass " << where(o) << " is complete\n";
+        err << "note: nothing to do: the exhaustive pass " << where(o.dir) << " is complete\n";
     else
-        err << "note: nothing to do: the run " << where(o) << " has done its " << c.pass << " pass"
+        err << "note: nothing to do: the run " << where(o.dir) << " has done its " << c.pass << " pass"
             << (c.pass == 1 ? "" : "es") << "; give --passes N with N above " << c.pass << " to add passes\n";
     return true;
 }

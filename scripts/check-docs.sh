@@ -8,10 +8,6 @@ set -euo pipefail
 root=${1:-"$(dirname "$0")/.."}
 cd "$root"
 
-# Pages that are written alongside these and may not be in this checkout yet: a link to one is
-# accepted while the file is missing (and checked like any other once it exists).
-pending=(docs/find.md docs/prove.md docs/emit.md docs/report.md docs/options.md docs/packaging.md)
-
 faults=0
 fault() {
     echo "$1" >&2
@@ -59,11 +55,7 @@ for page in README.md data/README.md docs/*.md; do
             path=$(normalise "$dir/$file")
         fi
         if [ ! -e "$path" ]; then
-            is_pending=no
-            for p in "${pending[@]}"; do
-                [ "$path" = "$p" ] && is_pending=yes
-            done
-            [ $is_pending = yes ] || fault "$page: link to $target: no file $path"
+            fault "$page: link to $target: no file $path"
             continue
         fi
         if [ -n "$fragment" ] && [[ "$path" == *.md ]]; then

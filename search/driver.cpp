@@ -253,8 +253,3 @@ search_counters search_bounded(run_context& run, long max_start_pairs) {
         if (run.observer.pass_done) run.observer.pass_done(pass, s);
     }
 }
-
-void search(run_context& run) {
-    search_bounded(run, -1);
-    std::exit(0);
-}

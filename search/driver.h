@@ -21,8 +21,6 @@ load_outcome prepare_search(class_tables& t, const std::string& list_path, std::
 // prepare_search on the run's sb2.txt into tables of the run's own, with its console; a
 // refused list ends the process with the loader's message.
 void start_up(run_context& run);
-// Runs passes for ever.
-[[noreturn]] void search(run_context& run);
 // Runs the search until `max_start_pairs` start pairs (ten to a pass) are done, the run's
 // passes end or it is cancelled; a negative bound never stops. A run with checkpoints writes
 // them within passes too, and goes on from one written within a pass on any number of
