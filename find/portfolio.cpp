@@ -645,11 +645,15 @@ std::string portfolio::html() const {
     report_page page{find_report_generator, "S-box programs of sbtool find", {}, {}};
     std::istringstream done(done_text());
     for (std::string line; std::getline(done, line);) page.notes.push_back(line);
-    for (const named_result& n : results_) {
+    const auto bound = [](int b) { return b < 0 ? std::optional<long>() : std::optional<long>(b); };
+    for (size_t i = 0; i < results_.size(); i++) {
+        const named_result& n = results_[i];
         const auto program = [this](const shortest& s) {
             return report_program_of(s, s.holder ? source_text(*s.holder) : "");
         };
-        page.sboxes.push_back({n.name, n.sbox, n.inverse, program(n.direct), program(n.of_inverse), {}, {}});
+        const proven_bounds b = bounds_.empty() ? proven_bounds{} : bounds_[i];
+        page.sboxes.push_back({n.name, n.sbox, n.inverse, program(n.direct), program(n.of_inverse), bound(b.direct),
+                               bound(b.inverse)});
     }
     return html_report(page);
 }

@@ -432,6 +432,10 @@ TEST(Find, ChosenLimitsAndProvenBounds) {
         EXPECT_EQ(s["lower_bound"].kind == json_value::null_value ? -1 : s["lower_bound"].integer(),
                   c.bound == 0 ? length : c.bound);
         EXPECT_EQ(s["proven_shortest"].truth, c.bound == 0) << c.proofs;
+        // report.html shows the same bounds: a column once one is known, "Proven shortest" when met.
+        const std::string page = read_file(find + "/report.html");
+        EXPECT_EQ(page.find("proven lower bounds") != std::string::npos, c.bound != -1) << c.proofs;
+        EXPECT_EQ(page.find("Proven shortest") != std::string::npos, c.bound == 0) << c.proofs;
         EXPECT_EQ(json["members"][1]["deadlines"][0].integer(), 9) << "its classic members at 15/6,10,13 and 17/9,12,15";
     }
     // A resume without --limits keeps them.
