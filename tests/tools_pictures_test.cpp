@@ -69,7 +69,11 @@ TEST(Pictures, CircuitHasAGatePerInstructionButMov) {
     // bottom, name those inputs.
     const tool_result wired = sbtool({"emit", "--lang", "svg", "--sbox", "c6901a2b385d4e7f", pass_file, "5"});
     ASSERT_EQ(wired.status, 0) << wired.err;
-    EXPECT_TRUE(std::regex_search(wired.out, std::regex(">in.1.<[^]*>in.2.<[^]*>in.3.<[^]*>in.0.<")));
+    size_t at = 0;
+    for (const char* input : {">in[1]<", ">in[2]<", ">in[3]<", ">in[0]<"}) {
+        at = wired.out.find(input, at);
+        ASSERT_NE(at, std::string::npos) << input << " (in order)\n" << wired.out;
+    }
     if (shell("command -v python3").status != 0) GTEST_SKIP() << "python3 is missing: the SVG files are not parsed";
     EXPECT_EQ(xml_faults(files), "");
 }
