@@ -14,7 +14,7 @@
 
 #include "fuzz_work_dir.h"
 #include "formats/record.h"
-#include "formats/tool.h"
+#include "cli/commands.h"
 
 namespace {
 
