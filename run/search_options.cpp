@@ -216,9 +216,9 @@ std::string search_options_help() {
 }
 
 std::vector<option_spec> search_option_specs() {
-    std::vector<option_spec> specs;
-    for (const search_option& row : table) specs.push_back({row.flag, row.value_name});
-    return specs;
+    std::vector<option_spec> accepted;
+    for (const search_option& row : table) accepted.push_back({row.flag, row.value_name});
+    return accepted;
 }
 
 search_options read_search_options(const command_line& line) {
