@@ -45,9 +45,7 @@ std::ostream& nowhere() {
 std::shared_ptr<const loaded_list::impl> load_at(const std::string& path, const std::string& name,
                                                  const std::string& text, const load_options& options) {
     const std::shared_ptr<class_tables> tables = new_class_tables();
-    const load_outcome outcome =
-        prepare_search(*tables, path, options.console ? *options.console : nowhere(), name);
-    if (outcome.failed) throw error(outcome.status, outcome.message);
+    prepare_search(*tables, path, options.console ? *options.console : nowhere(), name);
     auto loaded = std::make_shared<loaded_list::impl>();
     loaded->tables = tables;
     loaded->text = text;

@@ -4,7 +4,7 @@
 #include "include/sboxsearch.h"
 #include "include/sboxsearch.h"
 #include "formats/tool.h"
-#include "foundation/fatal.h"
+#include "foundation/out_of_memory.h"
 #include "foundation/init.h"
 #include "foundation/version.h"
 #include "search/limits.h"

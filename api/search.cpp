@@ -131,8 +131,6 @@ bool search::impl::prepare() {
     if (!go) return false;
     run.tables = list->tables;
     configure_run(run, settings, content_hash(text), resuming ? &resume_from : nullptr);
-    // A failed write ends the run, which finish() reports, not the caller's process.
-    run.settings.faults_end_process = false;
     run.settings.quiet = options.quiet || !options.console;
     run.console = options.console ? options.console : &nowhere;
     if (resuming) {

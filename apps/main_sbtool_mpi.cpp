@@ -16,7 +16,7 @@
 #include "cluster/cluster_prove.h"
 #include "cluster/cluster_search.h"
 #include "cluster/messages.h"
-#include "foundation/fatal.h"
+#include "foundation/out_of_memory.h"
 #include "foundation/version.h"
 #include "search/run.h"
 #include "search/status.h"
@@ -58,7 +58,7 @@ const char* const help_tail =
 
 // sbtool-mpi search, on rank 0.
 int cluster_search_command(worker_ranks& ranks, const std::vector<std::string>& args, std::ostream& out) {
-    report_faults_on_stderr("sbtool-mpi search: ");
+    report_out_of_memory_on_stderr("sbtool-mpi search: ");
     end_on_out_of_memory();
     search_options options;
     search_setup setup;
@@ -75,6 +75,7 @@ int cluster_search_command(worker_ranks& ranks, const std::vector<std::string>& 
     setup.status.start();
     search_cluster(ranks, setup.run, setup.run.settings.threads);
     setup.status.stop();
+    end_search_command(setup, out);
     return 0;
 }
 

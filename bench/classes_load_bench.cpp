@@ -51,13 +51,9 @@ void time_loads(const char* name, int x, const std::string& sb2, const std::stri
     std::vector<double> ms;
     for (int k = 0; k < rounds; ++k) {
         auto start = std::chrono::steady_clock::now();
-        load_outcome r = load_valid(*tables, x, quiet);
+        load_valid(*tables, x, quiet);  // a refused list ends the benchmark with its message
         auto elapsed = std::chrono::steady_clock::now() - start;
         ms.push_back(std::chrono::duration<double, std::milli>(elapsed).count());
-        if (r.failed) {
-            std::printf("%s: load failed: %s", name, r.message.c_str());
-            std::exit(1);
-        }
     }
     std::sort(ms.begin(), ms.end());
     std::printf("%-10s best %7.1f ms  median %7.1f ms  (lcnt %u  sbcnt %u  sb3cnt %u)\n", name, ms[0],

@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
     }
     const int console = silence_console();
     const std::shared_ptr<class_tables> tables = new_class_tables();
-    if (prepare_search(*tables, "sb2.txt").failed) return 2;
+    prepare_search(*tables, "sb2.txt");
     const std::vector<pair_cost> gated = gated_pass(tables);
     std::vector<pair_cost> whole;
     for (int pair : sampled) whole.push_back(exhaustive_pair(tables, pair));

@@ -21,7 +21,7 @@ void load_tables() {
     const int console = silence_console();
     if (!enter_work_dir(std::string(BENCH_DATA_DIR) + "/present.txt")) std::abort();
     class_tables* const loaded = new class_tables();
-    if (prepare_search(*loaded, "sb2.txt").failed) std::abort();
+    prepare_search(*loaded, "sb2.txt");
     tables = loaded;
     restore_console(console);
 }

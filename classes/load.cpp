@@ -28,7 +28,7 @@
 #include <string>
 
 #include "classes/quikfnd3.h"
-#include "foundation/fatal.h"
+#include "include/sboxsearch.h"
 #include "sbox/sbox.h"
 
 
@@ -77,16 +77,8 @@ struct list_loader {
     uint64_t triple_slots[1u << triple_slot_bits];
     unsigned distinct_triples;
 
-    // How the load went.
-    load_outcome outcome;
-
-    // Records the fault of this load; returns false so that phases can return it directly.
-    bool fail(const std::string& message, int status) {
-        outcome.failed = true;
-        outcome.message = message;
-        outcome.status = status;
-        return false;
-    }
+    // Ends the load at its first fault, with the message and exit status prgs1 gives it.
+    [[noreturn]] void fail(const std::string& message, int status) { throw sboxsearch::error(status, message); }
 
     // "sb2.txt: record 3: " (or the list's own name) for the record behind load row i (rows of
     // the list come first).
@@ -161,19 +153,19 @@ struct list_loader {
 
     // Reads records from the file into words until the end; a record cut short by the end is
     // dropped. The file is read as a stream, so its size does not matter.
-    bool read_records(std::istream& in, const std::string& name, unsigned short (*words)[4],
+    void read_records(std::istream& in, const std::string& name, unsigned short (*words)[4],
                       unsigned capacity, unsigned& count) {
         for (;;) {
             std::streamoff start = in.tellg();
             in >> record_buffer;
-            if (in.fail() && in.eof()) return true;
+            if (in.fail() && in.eof()) return;
             auto where = [&] { return name + ": record " + std::to_string(count + 1) + ": "; };
-            if (in.bad()) return fail(name + ": cannot be read\n", 1);
-            if (in.fail()) return fail(not_a_number(in, start, where()), 1);
+            if (in.bad()) fail(name + ": cannot be read\n", 1);
+            if (in.fail()) fail(not_a_number(in, start, where()), 1);
             std::string wrong = permutation_fault(record_buffer.n);
-            if (!wrong.empty()) return fail(where() + "not a permutation of 0..15 (" + wrong + ")\n", 1);
+            if (!wrong.empty()) fail(where() + "not a permutation of 0..15 (" + wrong + ")\n", 1);
             if (count == capacity)
-                return fail(where() + "more than " + std::to_string(capacity) + " records\n", 1);
+                fail(where() + "more than " + std::to_string(capacity) + " records\n", 1);
             for (int k = 0; k < 4; ++k) words[count][k] = bits_to_word(record_buffer.b[k]);
             ++count;
         }
@@ -181,15 +173,15 @@ struct list_loader {
 
     // Announces, opens and closes one list file; reads it when selected. A file that is not
     // selected may be missing.
-    bool read_list(const std::string& path, const std::string& name, bool selected, unsigned short (*words)[4],
+    void read_list(const std::string& path, const std::string& name, bool selected, unsigned short (*words)[4],
                    unsigned capacity, unsigned& count, std::ostream& out) {
         out << "reading " << name << "\n";
         count = 0;
         std::ifstream file(path);
-        if (!selected) return true;
+        if (!selected) return;
         std::error_code ignored;
-        if (!file || std::filesystem::is_directory(path, ignored)) return fail(name + ": cannot be opened\n", 1);
-        return read_records(file, name, words, capacity, count);
+        if (!file || std::filesystem::is_directory(path, ignored)) fail(name + ": cannot be opened\n", 1);
+        read_records(file, name, words, capacity, count);
     }
 
     // ---- Phase 2: component index and pair map ----
@@ -217,26 +209,25 @@ struct list_loader {
 
     // Checks that the S-box with coordinate words w keeps components and triples within their
     // capacities, before anything of it is stored.
-    bool fits_capacities(const unsigned short* w) {
+    void fits_capacities(const unsigned short* w) {
         unsigned fresh = 0;
         for (int k = 0; k < 4; ++k) fresh += t->valid[w[k]] == -1;
         if (t->lcnt + fresh > component_capacity)
-            return fail(record_prefix(t->sbcnt) + "more than 2680 components\n", 1);
+            fail(record_prefix(t->sbcnt) + "more than 2680 components\n", 1);
         unsigned short s[4] = {w[0], w[1], w[2], w[3]};
         std::sort(s, s + 4);
         unsigned new_triples = 0;
         for (int order = 0; order < 4; ++order) new_triples += *triple_slot(projection(s, order)) == 0;
         if (distinct_triples + new_triples > triple_capacity)
-            return fail(record_prefix(t->sbcnt) + "more than 250000 triples\n", 1);
+            fail(record_prefix(t->sbcnt) + "more than 250000 triples\n", 1);
         for (int order = 0; order < 4; ++order) *triple_slot(projection(s, order)) = projection(s, order);
         distinct_triples += new_triples;
-        return true;
     }
 
     // Appends one S-box as row sbcnt of sb4 and sc4, indexing new components and setting the
     // pair bits of every two of its positions.
-    bool add_sbox(const unsigned short* w) {
-        if (!fits_capacities(w)) return false;
+    void add_sbox(const unsigned short* w) {
+        fits_capacities(w);
         for (int k = 0; k < 4; ++k) {
             t->sb4[t->sbcnt][k] = t->sc4[t->sbcnt][k] = w[k];
             if (t->valid[w[k]] != -1) continue;
@@ -251,33 +242,30 @@ struct list_loader {
                     t->list[t->valid[w[j]]].l[d >> 4] |= static_cast<unsigned short>(1u << (d & 15));
                 }
         ++t->sbcnt;
-        return true;
     }
 
     // Phase 2: indexes the records of "sb2.txt", then those of "sb3.txt".
-    bool build_index(std::ostream& out) {
+    void build_index(std::ostream& out) {
         out << acnt << "  " << bcnt << "  Setting valid array\n";
         reset_tables();
         for (unsigned i = 0; i < acnt; ++i)
-            if (!add_sbox(a_words[i])) return false;
+            add_sbox(a_words[i]);
         for (unsigned i = 0; i < bcnt; ++i)
-            if (!add_sbox(b_words[i])) return false;
-        return true;
+            add_sbox(b_words[i]);
     }
 
     // Phase 3: every word of every row is indexed and every pair of a row is in the pair map.
-    bool check_index() {
+    void check_index() {
         for (unsigned i = 0; i < t->sbcnt; ++i)
             for (int j = 0; j < 4; ++j) {
                 int c = t->valid[t->sc4[i][j]];
-                if (c == -1) return fail("Bad valid table\n", 1);
+                if (c == -1) fail("Bad valid table\n", 1);
                 for (int k = 0; k < 4; ++k) {
                     int d = t->valid[t->sc4[i][k]];
                     if (k != j && (d == -1 || !((t->list[c].l[d >> 4] >> (d & 15)) & 1)))
-                        return fail("bad list tables\n", 1);
+                        fail("bad list tables\n", 1);
                 }
             }
-        return true;
     }
 
     // ---- Phases 4 to 7: sc4 ----
@@ -307,15 +295,14 @@ struct list_loader {
     }
 
     // Phase 5: rows ordered by their first word, then checked.
-    bool sort_level1(std::ostream& out) {
+    void sort_level1(std::ostream& out) {
         out << "Sorting level 1\n";
         for (unsigned i = 0; i < t->sbcnt; ++i) row_keys[i] = pack4(t->sc4[i]);
         std::sort(row_keys, row_keys + t->sbcnt, [](uint64_t x, uint64_t y) { return (x >> 48) < (y >> 48); });
         for (unsigned i = 0; i < t->sbcnt; ++i) unpack4(row_keys[i], t->sc4[i]);
         out << "Verifying sc4 as sorted by item 0\n";
         for (unsigned i = 1; i < t->sbcnt; ++i)
-            if (t->sc4[i - 1][0] > t->sc4[i][0]) return fail(sc4_mismatch(i - 1, i), 1);
-        return true;
+            if (t->sc4[i - 1][0] > t->sc4[i][0]) fail(sc4_mismatch(i - 1, i), 1);
     }
 
     // lmark entries of the runs of table rows (count of them) that share their first word: the
@@ -336,7 +323,7 @@ struct list_loader {
 
     // Phase 6: rows ordered by (w1, w2, w3) within each run of equal first words, lmark4 set,
     // then every row checked to be strictly greater than the one before.
-    bool sort_level2(std::ostream& out) {
+    void sort_level2(std::ostream& out) {
         out << "Sorting level 2\n";
         for (unsigned start = 0, end; start < t->sbcnt; start = end) {
             for (end = start + 1; end < t->sbcnt && (row_keys[end] >> 48) == (row_keys[start] >> 48);) ++end;
@@ -346,16 +333,14 @@ struct list_loader {
         mark_runs<4>(t->sc4, t->sbcnt, t->lmark4);
         out << "Verifying sc4 as sorted\n";
         for (unsigned i = 1; i < t->sbcnt; ++i)
-            if (pack4(t->sc4[i - 1]) >= pack4(t->sc4[i])) return fail(sc4_mismatch(i - 1, i), 1);
-        return true;
+            if (pack4(t->sc4[i - 1]) >= pack4(t->sc4[i])) fail(sc4_mismatch(i - 1, i), 1);
     }
 
     // Phase 7: every loaded S-box is found in sc4.
-    bool check_level4() {
+    void check_level4() {
         for (unsigned i = 0; i < t->sbcnt; ++i)
             if (!t->check_sb4(t->sb4[i][0], t->sb4[i][1], t->sb4[i][2], t->sb4[i][3]))
-                return fail("Incomplete sc4 at " + std::to_string(i) + "\n", 1);
-        return true;
+                fail("Incomplete sc4 at " + std::to_string(i) + "\n", 1);
     }
 
     // ---- Phases 8 to 12: the partial triple lists ----
@@ -400,16 +385,15 @@ struct list_loader {
 
     // Phase 9: lists 1 to 3 are strictly ascending. The messages of lists 2 and 3 carry each
     // other's number.
-    bool check_partials_1_to_3(std::ostream& out) {
+    void check_partials_1_to_3(std::ostream& out) {
         static const char* const messages[3] = {"Bad sb3 partial 1 at ", "Bad sb3 partial 3 at ",
                                                 "Bad sb3 partial 2 at "};
         out << "Checking each partial list 1-3\n";
         for (int order = 0; order < 3; ++order)
             if (unsigned k = first_disorder(order))
-                return fail(messages[order] + std::to_string(sb3p[order][k - 1]) + "  " +
+                fail(messages[order] + std::to_string(sb3p[order][k - 1]) + "  " +
                                 std::to_string(sb3p[order][k]) + "\n",
                             1);
-        return true;
     }
 
     // The four words of an sc4 row separated by two blanks, with a line end.
@@ -420,16 +404,16 @@ struct list_loader {
 
     // Phases 10 and 11: list 4, whose equal triples are represented by the row of the later
     // run, then its order check.
-    bool build_partial_4(std::ostream& out) {
+    void build_partial_4(std::ostream& out) {
         out << "Setting sb3 partial table 4\n";
         build_partial(3, true);
         out << "sb3 partial 4 cnt " << sb3pcnt[3] << "\n";
         out << "Checking partial list 4\n";
         unsigned i = first_disorder(3);
-        if (i == 0) return true;
+        if (i == 0) return;
         int j = sb3p[3][i - 1];
         int k = sb3p[3][i];
-        return fail("Bad sb3 partial 4 at " + std::to_string(i) + "  " + std::to_string(j) + "  " +
+        fail("Bad sb3 partial 4 at " + std::to_string(i) + "  " + std::to_string(j) + "  " +
                         std::to_string(k) + "\n" + row_text(j) + row_text(k),
                     1);
     }
@@ -473,7 +457,7 @@ struct list_loader {
     // ---- Phases 13 to 17: sb3 ----
 
     // Phase 13: sb3 as the merge of the four ascending partial lists, every triple once.
-    bool merge_triples(std::ostream& out) {
+    void merge_triples(std::ostream& out) {
         out << "Setting sb3 table\n";
         unsigned cursor[4] = {0, 0, 0, 0};
         uint64_t last = 0;
@@ -489,13 +473,12 @@ struct list_loader {
             }
             if (best < 0) break;
             // The triple set of phase 2 keeps the distinct triples within capacity.
-            if (t->sb3cnt == triple_capacity) return fail("sb3: more than 250000 triples\n", 1);
+            if (t->sb3cnt == triple_capacity) fail("sb3: more than 250000 triples\n", 1);
             for (int k = 2; k >= 0; --k) t->sb3[t->sb3cnt][k] = static_cast<unsigned short>(smallest >> (16 * (2 - k)));
             ++t->sb3cnt;
             last = smallest;
         }
         out << "sb3 cnt " << t->sb3cnt << "\n";
-        return true;
     }
 
     // The three words of an sb3 entry separated by two blanks, with a line end.
@@ -505,19 +488,18 @@ struct list_loader {
     }
 
     // Phases 14 and 15: sb3 strictly ascending, then lmark3.
-    bool check_triples(std::ostream& out) {
+    void check_triples(std::ostream& out) {
         out << "Checking sb3 list\n";
         for (unsigned i = 1; i < t->sb3cnt; ++i)
             if (pack3(t->sb3[i - 1][0], t->sb3[i - 1][1], t->sb3[i - 1][2]) >= pack3(t->sb3[i][0], t->sb3[i][1], t->sb3[i][2]))
-                return fail("Bad sb3 at " + std::to_string(i - 1) + "  " + std::to_string(i) + "\n" +
+                fail("Bad sb3 at " + std::to_string(i - 1) + "  " + std::to_string(i) + "\n" +
                                 triple_text(i - 1) + triple_text(i),
                             1);
         mark_runs<3>(t->sb3, t->sb3cnt, t->lmark3);
-        return true;
     }
 
     // Phase 16: all four triples of every row are found; a miss ends the load as a failure.
-    bool check_level3(std::ostream& out) {
+    void check_level3(std::ostream& out) {
         out << "Checking sb3 for completeness\n";
         for (unsigned i = 0; i < t->sbcnt; ++i) {
             const unsigned short* w = t->sc4[i];
@@ -525,43 +507,40 @@ struct list_loader {
                                    t->check_sb3(w[0], w[2], w[3]) != 0, t->check_sb3(w[1], w[2], w[3]) != 0};
             for (int order = 0; order < 4; ++order)
                 if (!found[order])
-                    return fail(
+                    fail(
                         "Incomplete sb3 order " + std::to_string(order) + " at " + std::to_string(i) + "\n", 1);
         }
-        return true;
     }
 
     // Every phase in order; false at the first fault.
-    bool run_phases(int x, std::ostream& out) {
-        if (!read_list(sb2_path, sb2_name, x == 1 || x == 3, a_words, sb2_capacity, acnt, out)) return false;
-        if (!read_list("sb3.txt", "sb3.txt", x == 2 || x == 3, b_words, sb3_file_capacity, bcnt, out)) return false;
-        if (!build_index(out) || !check_index()) return false;
+    void run_phases(int x, std::ostream& out) {
+        read_list(sb2_path, sb2_name, x == 1 || x == 3, a_words, sb2_capacity, acnt, out);
+        read_list("sb3.txt", "sb3.txt", x == 2 || x == 3, b_words, sb3_file_capacity, bcnt, out);
+        build_index(out);
+        check_index();
         sort_level0(out);
-        if (!sort_level1(out) || !sort_level2(out) || !check_level4()) return false;
+        sort_level1(out);
+        sort_level2(out);
+        check_level4();
         build_partials_1_to_3(out);
-        if (!check_partials_1_to_3(out) || !build_partial_4(out)) return false;
+        check_partials_1_to_3(out);
+        build_partial_4(out);
         check_partials_complete(out);
-        if (!merge_triples(out) || !check_triples(out) || !check_level3(out)) return false;
+        merge_triples(out);
+        check_triples(out);
+        check_level3(out);
         out << "lcnt " << t->lcnt << "  sbcnt " << t->sbcnt << "  sb3cnt " << t->sb3cnt << "\n";
-        return true;
     }
 };
 
 }  // namespace
 
-// Builds every table from the selected lists; a fault is returned instead of ending the run.
-load_outcome load_valid(class_tables& t, int x, std::ostream& out, const std::string& sb2_path,
+// Builds every table from the selected lists; a fault is thrown.
+void load_valid(class_tables& t, int x, std::ostream& out, const std::string& sb2_path,
                         const std::string& sb2_name) {
     const std::unique_ptr<list_loader> loader = std::make_unique<list_loader>();
     loader->t = &t;
     loader->sb2_path = sb2_path;
     loader->sb2_name = sb2_name.empty() ? sb2_path : sb2_name;
     loader->run_phases(x, out);
-    return loader->outcome;
-}
-
-// Builds every table from the selected lists; a failed check ends the process.
-void init_valid(class_tables& t, int x, const std::string& sb2_path) {
-    load_outcome result = load_valid(t, x, std::cout, sb2_path);
-    if (result.failed) fatal(result.message, result.status);
 }

@@ -2,7 +2,7 @@
 #include "classes/quikfnd3.h"
 
 // The first 16 bits of the vector as a word (bit i of the word is bit i of the vector).
-// A vector shorter than 16 bits ends the process with the bit-read error, as reading its bits
+// A vector shorter than 16 bits throws the bit-read error, as reading its bits
 // one by one would at the first missing position.
 unsigned short bits_to_word(const Bits& b) {
     if (b.get_len() < 16) b.get_bit(b.get_len());

@@ -76,24 +76,13 @@ struct class_tables {
 };
 
 // Loads "sb2.txt" (x = 1 or 3) and "sb3.txt" (x = 2 or 3) into t and builds and checks every
-// table; a fault ends the process. sb2_path names another file to read in place of "sb2.txt";
-// the messages then name it.
-void init_valid(class_tables& t, int x, const std::string& sb2_path = "sb2.txt");
-
-// How a load that does not end the process went: on a fault, message is the text that
-// init_valid prints before it exits with status.
-struct load_outcome {
-    bool failed = false;
-    std::string message;
-    int status = 0;
-};
-
-// init_valid without the exit: the phase lines go to out and a fault is returned; the first
-// list is read from sb2_path and named sb2_name in the messages (empty: by its path). Every
-// table of t is reset first, so it may be loaded again; after a fault the tables hold what was
-// built so far, and any range not yet built answers absent.
-load_outcome load_valid(class_tables& t, int x, std::ostream& out, const std::string& sb2_path = "sb2.txt",
-                        const std::string& sb2_name = "");
+// table, writing the phase lines to out. The first list is read from sb2_path and named sb2_name
+// in the messages (empty: by its path). A fault throws sboxsearch::error with the text prgs1
+// prints (with its line end) and the exit status it ends with. Every table of t is reset first,
+// so it may be loaded again; after a fault the tables hold what was built so far, and any range
+// not yet built answers absent.
+void load_valid(class_tables& t, int x, std::ostream& out, const std::string& sb2_path = "sb2.txt",
+                const std::string& sb2_name = "");
 
 // The 16-bit word of a 16-bit truth table.
 unsigned short bits_to_word(const Bits& b);

@@ -9,7 +9,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "foundation/fatal.h"
+#include "foundation/out_of_memory.h"
 #include "search/checkpoint.h"
 #include "search/directory_lock.h"
 #include "search/driver.h"
@@ -198,7 +198,7 @@ std::string resume_command(const std::string& program, const find_options& o) {
 
 bool start_find_command(const std::string& name, const char* help_head, const std::vector<std::string>& args,
                         std::ostream& out, command_line& line, find_options& o) {
-    report_faults_on_stderr(name + ": ");
+    report_out_of_memory_on_stderr(name + ": ");
     end_on_out_of_memory();
     line = parse_command_line(args, find_option_specs());
     if (line.help) {

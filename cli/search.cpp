@@ -2,7 +2,7 @@
 // and console lines, a checkpoint at every pass to go on from, and a clean stop on Ctrl-C.
 #include <iostream>
 
-#include "foundation/fatal.h"
+#include "foundation/out_of_memory.h"
 #include "search/parallel.h"
 #include "search/status.h"
 #include "run/search_setup.h"
@@ -37,7 +37,7 @@ const char* const help_tail =
 }  // namespace
 
 int search_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    report_faults_on_stderr("sbtool search: ");
+    report_out_of_memory_on_stderr("sbtool search: ");
     end_on_out_of_memory();
     search_options options;
     search_setup setup;
@@ -46,5 +46,6 @@ int search_command(const std::vector<std::string>& args, std::ostream& out, std:
     setup.status.start();
     run_search(setup.run);
     setup.status.stop();
+    end_search_command(setup, out);
     return 0;
 }

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "cluster/messages.h"
-#include "foundation/fatal.h"
+#include "foundation/out_of_memory.h"
 #include "search/checkpoint.h"
 #include "search/interrupt.h"
 #include "search/limits.h"
@@ -153,7 +153,7 @@ public:
             member_end e;
             std::string output, check;
             if (!unpack_member_end(bytes, e, output, check))
-                fatal("internal error: rank " + std::to_string(sender) + " sent a malformed member\n", 3);
+                broken_invariant("rank " + std::to_string(sender) + " sent a malformed member");
             in_flight_[static_cast<size_t>(sender)]--;
             if (!e.fault.empty()) e.fault += " on rank " + std::to_string(sender);
             keep(e, output, check);
@@ -194,7 +194,7 @@ private:
             if (e.complete) keep_pass_time(e.dir, e.seconds);
         }
         const std::string fault = findings_.take_output(e.member, output);
-        if (!fault.empty() && e.complete) fatal("internal error: " + fault + "\n", 3);
+        if (!fault.empty() && e.complete) broken_invariant(fault);
     }
 
     const std::string& list_of(long member) const {
@@ -242,7 +242,7 @@ void serve_members(member_processes& members, const std::string& scratch) {
         while (receive_if_any(0, tag_member, bytes, sender)) {
             member_plan p;
             std::string list;
-            if (!read_member_message(bytes, p, list)) fatal("internal error: a malformed member from rank 0\n", 3);
+            if (!read_member_message(bytes, p, list)) broken_invariant("a malformed member from rank 0");
             const std::string dir = member_dir(scratch, p.member);
             if (stopping) send_member_end(out, {p.member, false, -1, dir, ""});
             else members.start(p, dir, list);
@@ -307,7 +307,7 @@ int cluster_find_command(worker_ranks& ranks, const std::vector<std::string>& ar
 }
 
 int serve_find() {
-    report_faults_on_stderr("sbtool-mpi find: rank " + std::to_string(own_rank()) + ": ");
+    report_out_of_memory_on_stderr("sbtool-mpi find: rank " + std::to_string(own_rank()) + ": ");
     end_on_out_of_memory(false);
     cluster_settings settings;
     if (!share_settings(settings, false)) return 0;

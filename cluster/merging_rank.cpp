@@ -13,7 +13,8 @@
 #include "cluster/cluster_search.h"
 #include "cluster/messages.h"
 #include "cluster/wire.h"
-#include "foundation/fatal.h"
+#include "foundation/out_of_memory.h"
+#include "formats/tool.h"
 #include "search/run.h"
 #include "search/walk.h"
 
@@ -63,7 +64,7 @@ public:
         while (receive_if_any(MPI_ANY_SOURCE, tag_result, bytes_, sender)) {
             batch_result result;
             const auto at = away_.find(unpack_result(bytes_, result));
-            if (at == away_.end()) fatal("internal error: a result for a batch that was not sent\n", 3);
+            if (at == away_.end()) broken_invariant("a result for a batch that was not sent");
             event* batch = at->second;
             away_.erase(at);
             batch->result = std::move(result);

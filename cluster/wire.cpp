@@ -5,7 +5,7 @@
 #include <type_traits>
 
 #include "classes/quikfnd3.h"
-#include "foundation/fatal.h"
+#include "foundation/out_of_memory.h"
 
 static_assert(std::is_trivially_copyable<search_counters>::value, "counters travel as their bytes");
 
@@ -73,7 +73,7 @@ public:
         }
     }
     bool at_end() const { return at_ == in_.size(); }
-    [[noreturn]] static void malformed() { fatal("internal error: a malformed message between ranks\n", 3); }
+    [[noreturn]] static void malformed() { broken_invariant("a malformed message between ranks"); }
 
 private:
     const char* take(size_t n) {

@@ -21,9 +21,9 @@
 #include "search/batch.h"
 
 std::vector<char> pack_batch(uint64_t position, const subtree_batch& batch);
-// The batch's position; batch receives its subtrees. A malformed message ends the process.
+// The batch's position; batch receives its subtrees. A malformed message is a broken invariant.
 uint64_t unpack_batch(const std::vector<char>& bytes, subtree_batch& batch);
 
 std::vector<char> pack_result(uint64_t position, const batch_result& result);
-// The result's position; result receives the rest. A malformed message ends the process.
+// The result's position; result receives the rest. A malformed message is a broken invariant.
 uint64_t unpack_result(const std::vector<char>& bytes, batch_result& result);

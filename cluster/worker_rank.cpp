@@ -20,7 +20,8 @@
 #include "cluster/cluster_search.h"
 #include "cluster/messages.h"
 #include "cluster/wire.h"
-#include "foundation/fatal.h"
+#include "foundation/out_of_memory.h"
+#include "formats/tool.h"
 #include "foundation/whole_file.h"
 #include "search/driver.h"
 #include "search/run.h"
@@ -103,9 +104,12 @@ std::string load_list(const std::string& text, run_context& run) {
     } else {
         std::ostream quiet(nullptr);  // rank 0 alone prints the loading lines
         const std::shared_ptr<class_tables> tables = new_class_tables();
-        const load_outcome outcome = prepare_search(*tables, path, quiet);
-        if (outcome.failed) fault = "cannot load the lists: " + outcome.message;
-        else run.tables = tables;
+        try {
+            prepare_search(*tables, path, quiet);
+            run.tables = tables;
+        } catch (const tool_error& e) {
+            fault = "cannot load the lists: " + std::string(e.what());
+        }
     }
     unlink(path.c_str());
     rmdir(dir.c_str());
@@ -150,7 +154,7 @@ int serve_cluster() {
     std::signal(SIGINT, SIG_IGN);
     std::signal(SIGTERM, SIG_IGN);
     // Rank 0 alone writes the console; a rank that runs out of memory says so on standard error.
-    report_faults_on_stderr("sbtool-mpi search: rank " + std::to_string(own_rank()) + ": ");
+    report_out_of_memory_on_stderr("sbtool-mpi search: rank " + std::to_string(own_rank()) + ": ");
     end_on_out_of_memory(false);
     cluster_settings settings;
     if (!share_settings(settings, false)) return 0;

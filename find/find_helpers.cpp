@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "construct/construct.h"
-#include "foundation/fatal.h"
+#include "foundation/out_of_memory.h"
 #include "formats/program_record.h"
 #include "formats/tool.h"
 
@@ -77,7 +77,7 @@ void find_helpers::work() {
         try {
             findings_.task_done(task, perform_task(task));
         } catch (const std::exception& e) {
-            fatal(std::string("internal error: ") + e.what() + "\n", 3);
+            broken_invariant(std::string("a helper task failed: ") + e.what());
         }
     }
 }

@@ -61,7 +61,11 @@ bool read_probe(const std::string& text, list_probe& p) {
     std::signal(SIGTERM, SIG_DFL);
     std::ostream quiet(nullptr);
     const std::shared_ptr<class_tables> tables = new_class_tables();
-    if (prepare_search(*tables, dir + "/sb2.txt", quiet).failed) _exit(3);
+    try {
+        prepare_search(*tables, dir + "/sb2.txt", quiet);
+    } catch (const tool_error&) {
+        _exit(3);
+    }
     run_context run;
     run.tables = tables;
     run.dir = dir;

@@ -8,7 +8,7 @@
 #include <map>
 #include <thread>
 
-#include "foundation/fatal.h"
+#include "foundation/out_of_memory.h"
 #include "search/checkpoint.h"
 #include "search/interrupt.h"
 #include "find/find_helpers.h"
@@ -123,7 +123,7 @@ local_slots::local_slots(int slots, const std::string& dir, const find_definitio
       definition_(d),
       members_(slots, [&findings](long member, const std::string& output) {
           const std::string fault = findings.take_output(member, output);
-          if (!fault.empty()) fatal("internal error: " + fault + "\n", 3);
+          if (!fault.empty()) broken_invariant(fault);
       }) {}
 
 void local_slots::start(const member_plan& p) {

@@ -82,7 +82,11 @@ void close_inherited_descriptors() {
     end_record_write();  // the find holds its stops while it runs; the member must not
     std::ostream quiet(nullptr);
     const std::shared_ptr<class_tables> tables = new_class_tables();
-    if (prepare_search(*tables, in(dir, "sb2.txt"), quiet).failed) _exit(list_refused_status);
+    try {
+        prepare_search(*tables, in(dir, "sb2.txt"), quiet);
+    } catch (const tool_error&) {
+        _exit(list_refused_status);
+    }
     // One pass of the member's seed and limits, with checkpoints to go on from, on one thread.
     search_options member;
     member.dir = dir;
@@ -102,7 +106,7 @@ void close_inherited_descriptors() {
     run_search(run);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     run.ostr.close();
-    if (!passed) _exit(1);
+    if (!passed || run.failed()) _exit(1);
     try {
         keep_pass_time(dir, seconds);
     } catch (const tool_error& e) {

@@ -3,6 +3,13 @@
 #include <cctype>
 #include <string>
 
+std::string one_line(std::string message) {
+    while (!message.empty() && message.back() == '\n') message.pop_back();
+    for (char& c : message)
+        if (!std::isprint(static_cast<unsigned char>(c))) c = c == '\n' ? ' ' : '?';
+    return message;
+}
+
 std::string printable(const std::string& text) {
     std::string shown;
     for (size_t k = 0; k < text.size() && k < 60; ++k) {

@@ -32,5 +32,8 @@ const std::string& program_path();
 // Text from the command line or a file as it may appear in a one-line message: at most 60
 // characters, anything but a printable character shown as '?'.
 std::string printable(const std::string& text);
+// A message as one printable line: trailing line ends dropped, inner ones as blanks, any other
+// byte that is not a printable character as '?'.
+std::string one_line(std::string message);
 // Where a command works, for its messages: "here" for the current directory, else "in DIR".
 std::string where(const std::string& dir);

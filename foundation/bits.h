@@ -1,6 +1,8 @@
 // Bits: a bit vector of 1 to 65536 bits, chiefly the truth table of a Boolean function.
 // Bit x of a truth table is the function's value at input x; input variable v is bit v of x.
 // Vectors of up to two 16-bit words live inside the object; longer ones own a heap array.
+// A fault of use (a location past the end, a bad length, character or input) throws
+// sboxsearch::error with status 1 and the message "ERROR in Bits::MEMBER : FAULT\n".
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include <iostream>
 
 #include "foundation/bits.h"
-#include "foundation/fatal.h"
+#include "include/sboxsearch.h"
 #include "foundation/init.h"
 
 // Counts the bits below len once and caches the count; a count equal to the
@@ -18,13 +18,13 @@ unsigned Bits::get_weight() {
 
 // Bit at location, 0 or 1.
 int Bits::get_bit(unsigned location) const {
-    if (location >= len) fatal("ERROR in Bits::get_bit : Invalid Location\n", 1);
+    if (location >= len) throw sboxsearch::error(1, "ERROR in Bits::get_bit : Invalid Location\n");
     return (word(location >> 4) >> (location & 15)) & 1;
 }
 
 // Sets the bit to the truth value of value, keeping a cached weight exact.
 void Bits::set_bit(unsigned location, unsigned value) {
-    if (location >= len) fatal("ERROR in Bits::set_bit : Invalid Location\n", 1);
+    if (location >= len) throw sboxsearch::error(1, "ERROR in Bits::set_bit : Invalid Location\n");
     unsigned short& w = storage()[location >> 4];
     unsigned short bit = static_cast<unsigned short>(1u << (location & 15));
     bool is_set = (w & bit) != 0;
@@ -45,12 +45,12 @@ void Bits::clr_bit(unsigned location) {
 
 // Flips the bit, keeping a cached weight exact.
 void Bits::comp_bit(unsigned location) {
-    if (location >= len) fatal("ERROR in Bits::comp_bit : Invalid Location\n", 1);
+    if (location >= len) throw sboxsearch::error(1, "ERROR in Bits::comp_bit : Invalid Location\n");
     set_bit(location, get_bit(location) ^ 1);
 }
 
 // Writes "1 " or "0 " for the bit.
 void Bits::print_bit(unsigned location) const {
-    if (location >= len) fatal("ERROR in Bits::print_bit : Invalid Location\n", 1);
+    if (location >= len) throw sboxsearch::error(1, "ERROR in Bits::print_bit : Invalid Location\n");
     std::cout << (get_bit(location) ? "1 " : "0 ");
 }

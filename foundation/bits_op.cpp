@@ -3,7 +3,7 @@
 #include <string>
 
 #include "foundation/bits.h"
-#include "foundation/fatal.h"
+#include "include/sboxsearch.h"
 
 // The result starts as a copy of the shorter operand, so it has that operand's length.
 Bits Bits::logic(const Bits& y, char op) const {
@@ -86,16 +86,16 @@ void Bits::read_text(std::istream& in, const char* who) {
     weight = 0;
     skipwhite(in);
     int c = in.get();
-    if (in.eof() || c == std::istream::traits_type::eof()) fatal("ERROR in ANF::>> : read past eof\n", 1);
+    if (in.eof() || c == std::istream::traits_type::eof()) throw sboxsearch::error(1, "ERROR in ANF::>> : read past eof\n");
     if (c != '0' && c != '1') {
         std::ostringstream text;
         text << "ERROR in " << who << "::>> : invalid input character (0x" << std::hex << c << ")\n";
-        fatal(text.str(), 1);
+        throw sboxsearch::error(1, text.str());
     }
     unsigned i = 0;
     for (; (c == '0' || c == '1') && i < len; i++, c = in.get()) set_bit(i, c == '1');
     if (i == len && (c == '0' || c == '1'))
-        fatal("ERROR in " + std::string(who) + "::>> : Input too long - max " + std::to_string(len) + "\n", 1);
+        throw sboxsearch::error(1, "ERROR in " + std::string(who) + "::>> : Input too long - max " + std::to_string(len) + "\n");
     len = i;
 }
 

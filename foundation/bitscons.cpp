@@ -2,7 +2,7 @@
 #include <string>
 
 #include "foundation/bits.h"
-#include "foundation/fatal.h"
+#include "include/sboxsearch.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ unsigned short words_for(unsigned n) {
 // Length of a "0"/"1" text, which must be 1 to 65536 characters.
 unsigned text_length(const char* text) {
     size_t n = text ? std::strlen(text) : 0;
-    if (n == 0 || n > max_len) fatal("ERROR in Bits::Bits(char *) : Invalid Length\n", 1);
+    if (n == 0 || n > max_len) throw sboxsearch::error(1, "ERROR in Bits::Bits(char *) : Invalid Length\n");
     return static_cast<unsigned>(n);
 }
 
@@ -24,14 +24,14 @@ unsigned text_length(const char* text) {
 [[noreturn]] void invalid_character(char c) {
     int code = static_cast<signed char>(c);
     std::string shown = code >= 33 && code <= 126 ? std::string(1, c) : std::to_string(code);
-    fatal("ERROR in Bits::Bits(char *) : Invalid Character (" + shown + ")\n", 1);
+    throw sboxsearch::error(1, "ERROR in Bits::Bits(char *) : Invalid Character (" + shown + ")\n");
 }
 
 }  // namespace
 
 // An all-zero vector of 1 to 65536 bits with weight 0.
 Bits::Bits(unsigned length) : len(length), weight(0), words(0), seq{} {
-    if (length == 0 || length > max_len) fatal("ERROR in Bits::Bits(unsigned) : Invalid Length\n", 1);
+    if (length == 0 || length > max_len) throw sboxsearch::error(1, "ERROR in Bits::Bits(unsigned) : Invalid Length\n");
     resize_storage(words_for(length));
 }
 

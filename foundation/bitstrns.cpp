@@ -1,5 +1,5 @@
 #include "foundation/bits.h"
-#include "foundation/fatal.h"
+#include "include/sboxsearch.h"
 #include "foundation/log2.h"
 #include "foundation/lt.h"
 
@@ -7,7 +7,7 @@
 // one wins. Works on up to 8 variables, the reach of the linear rows.
 Bits Bits::transform(const unsigned* A, unsigned u) const {
     int n = get_log2(len, "Bits::transform: length ");
-    if (n > 8) fatal("ERROR in Bits::transform: to big to transform\n", 1);
+    if (n > 8) throw sboxsearch::error(1, "ERROR in Bits::transform: to big to transform\n");
     const unsigned short* rows[8];
     for (int j = 0; j < n; j++) rows[j] = L(A[j]);
     Bits r(len);

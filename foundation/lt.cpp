@@ -1,6 +1,6 @@
 #include "foundation/lt.h"
 
-#include "foundation/fatal.h"
+#include "include/sboxsearch.h"
 #include "foundation/init.h"
 
 unsigned short LA[512][16];
@@ -52,25 +52,25 @@ void init_LT() {
 
 // Row x of LA.
 unsigned short* L(unsigned x) {
-    if (x >= 512) fatal("ERROR is L: Value to big", 1);
+    if (x >= 512) throw sboxsearch::error(1, "ERROR is L: Value to big");
     return LA[x];
 }
 
 // The table of input variable x (x = 8 gives the constant 1).
 unsigned short* I(unsigned x) {
-    if (x > 8) fatal("ERROR is T: Value to big", 1);
+    if (x > 8) throw sboxsearch::error(1, "ERROR is T: Value to big");
     return LA[1u << x];
 }
 
 // Row x of TA.
 unsigned short* T(unsigned x) {
-    if (x >= 256) fatal("ERROR is T: Value to big", 1);
+    if (x >= 256) throw sboxsearch::error(1, "ERROR is T: Value to big");
     return TA[x];
 }
 
 // Row x of OA.
 unsigned short* O(unsigned x) {
-    if (x > 8) fatal("ERROR is O: Value to big", 1);
+    if (x > 8) throw sboxsearch::error(1, "ERROR is O: Value to big");
     return OA[x];
 }
 

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "classes/quikfnd3.h"
-#include "foundation/fatal.h"
+#include "foundation/out_of_memory.h"
 #include "foundation/whole_file.h"
 #include "search/targets.h"
 #include "formats/tool.h"
@@ -32,19 +32,22 @@ std::unique_ptr<class_tables> load_target_list(const std::string& text, const st
     const std::string copy = dir + "/sb2.txt";
     const int failure = write_whole(copy, text);
     auto tables = std::make_unique<class_tables>();
-    load_outcome outcome;
+    std::string refusal;
     if (failure == 0) {
         std::ostringstream phases;
-        outcome = load_valid(*tables, 1, phases, copy);
+        try {
+            load_valid(*tables, 1, phases, copy);
+        } catch (const tool_error& e) {
+            refusal = e.what();
+        }
     }
     unlink(copy.c_str());
     rmdir(dir.c_str());
     if (failure != 0)
         data_error("cannot write a copy of " + printable(name) + " under " + printable(under) + ": " +
                    std::strerror(failure));
-    if (outcome.failed)
-        data_error("the search cannot load " + printable(name) + ": " +
-                   one_line(naming(outcome.message, copy, printable(name))));
+    if (!refusal.empty())
+        data_error("the search cannot load " + printable(name) + ": " + one_line(naming(refusal, copy, printable(name))));
     init_dsi(*tables);
     return tables;
 }

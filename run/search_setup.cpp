@@ -10,7 +10,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "foundation/fatal.h"
+#include "foundation/out_of_memory.h"
 #include "search/directory_lock.h"
 #include "search/driver.h"
 #include "search/interrupt.h"
@@ -179,14 +179,14 @@ bool nothing_left(const search_options& o, const checkpoint& c, std::ostream& er
 // reports it, and as one line on standard error.
 void load_or_fail(const search_options& o, run_context& run) {
     const std::shared_ptr<class_tables> tables = new_class_tables();
-    const load_outcome outcome = prepare_search(*tables, in_dir(o, "sb2.txt"), std::cout, "sb2.txt");
-    if (!outcome.failed) {
-        run.tables = tables;
-        return;
+    try {
+        prepare_search(*tables, in_dir(o, "sb2.txt"), std::cout, "sb2.txt");
+    } catch (const tool_error& e) {
+        std::cout << e.what();
+        std::cout.flush();
+        throw tool_error(e.status(), one_line(e.what()));
     }
-    std::cout << outcome.message;
-    std::cout.flush();
-    throw tool_error(status_bad_data, one_line(outcome.message));
+    run.tables = tables;
 }
 
 }  // namespace
@@ -243,6 +243,13 @@ bool set_up_search(search_options& options, search_setup& setup, std::ostream& o
     configure_run(setup.run, options, list_hash, resuming ? &setup.resume_from : nullptr);
     setup.run.status = &setup.status;
     return true;
+}
+
+void end_search_command(const search_setup& setup, std::ostream& out) {
+    if (!setup.run.failed()) return;
+    out << setup.run.fault;
+    out.flush();
+    throw tool_error(setup.run.fault_status, one_line(setup.run.fault));
 }
 
 bool start_search_command(const std::vector<std::string>& args, const search_command_texts& texts,

@@ -62,3 +62,7 @@ std::string shell_word(const std::string& text);
 
 bool start_search_command(const std::vector<std::string>& args, const search_command_texts& texts,
                           std::ostream& out, std::ostream& err, search_options& options, search_setup& setup);
+
+// The end of a search command whose run has ended: when a failed write ended it (its files
+// whole), the message goes to out as prgs1 prints it, and a tool_error carries it as one line.
+void end_search_command(const search_setup& setup, std::ostream& out);

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "foundation/fatal.h"
+#include "include/sboxsearch.h"
 
 namespace {
 
@@ -23,14 +23,14 @@ struct PermTables {
     int apply(int x) const { return m[n[o[x & 15]]]; }
 };
 
-// Selects O by bit 2 of k, N by k >> 3 and M by the two low bits; ends the process when
+// Selects O by bit 2 of k, N by k >> 3 and M by the two low bits; throws sboxsearch::error when
 // k >> 3 names no N table, i.e. k outside 0..23.
 PermTables select_tables(int k) {
     static const int* const n_tables[3] = {m1, n2, n3};
     static const int* const m_tables[4] = {m1, m2, m3, m4};
     int high = k >> 3;
     if (high < 0 || high > 2)
-        fatal("Error in assigning n in permuteSB4 " + std::to_string(high) + "\n", 1);
+        throw sboxsearch::error(1, "Error in assigning n in permuteSB4 " + std::to_string(high) + "\n");
     return {(k & 4) ? o2 : m1, n_tables[high], m_tables[k & 3]};
 }
 

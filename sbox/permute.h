@@ -3,7 +3,7 @@
 
 #include "sbox/sbox.h"
 
-// T(x) = a(P_k(x XOR l)); k outside 0..23 ends the process with status 1.
+// T(x) = a(P_k(x XOR l)); k outside 0..23 throws sboxsearch::error with status 1.
 Sbox permuteSB4(const Sbox& a, int k, int l);
 // T(x) = P_k(a(x)) XOR l.
 Sbox permuteSB4o(const Sbox& a, int k, int l);

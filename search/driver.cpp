@@ -7,7 +7,6 @@
 #include <sstream>
 
 #include "classes/quikfnd3.h"
-#include "foundation/fatal.h"
 #include "foundation/init.h"
 #include "random/random.h"
 #include "search/checkpoint.h"
@@ -54,26 +53,22 @@ std::shared_ptr<class_tables> new_class_tables() {
     return std::shared_ptr<class_tables>(new class_tables);
 }
 
-load_outcome prepare_search(class_tables& t, const std::string& list_path, std::ostream& console,
-                            const std::string& list_name) {
+void prepare_search(class_tables& t, const std::string& list_path, std::ostream& console,
+                    const std::string& list_name) {
     init_startup();
     console << "Starting Test\n";
-    const load_outcome outcome = load_valid(t, 1, console, list_path, list_name);
-    if (outcome.failed) return outcome;
+    load_valid(t, 1, console, list_path, list_name);
     init_perm(console);
     init_dsi(t);
-    return outcome;
 }
 
 void start_up(run_context& run) {
     const std::shared_ptr<class_tables> tables = new_class_tables();
-    const load_outcome outcome = prepare_search(*tables, run.path("sb2.txt"), *run.console);
-    if (outcome.failed) fatal(outcome.message, outcome.status);
+    prepare_search(*tables, run.path("sb2.txt"), *run.console);
     run.tables = tables;
 }
 
 void fail_run(run_context& run, const std::string& message, int status) {
-    if (run.settings.faults_end_process) fatal(message, status);
     if (run.failed()) return;
     run.fault = message;
     run.fault_status = status;

@@ -14,12 +14,12 @@
 std::shared_ptr<class_tables> new_class_tables();
 // Builds every table of a list into t in start-up order, with its lines on `console`, ready for
 // runs: the class tables from the target list at list_path (named `list_name` in the messages)
-// and the per-row tables. A list the loader refuses is returned as its fault (the loader's
-// phase lines are on the console then, its message not).
-load_outcome prepare_search(class_tables& t, const std::string& list_path, std::ostream& console = std::cout,
-                            const std::string& list_name = "sb2.txt");
+// and the per-row tables. A list the loader refuses throws sboxsearch::error with the loader's
+// message (the loader's phase lines are on the console then, its message not).
+void prepare_search(class_tables& t, const std::string& list_path, std::ostream& console = std::cout,
+                    const std::string& list_name = "sb2.txt");
 // prepare_search on the run's sb2.txt into tables of the run's own, with its console; a
-// refused list ends the process with the loader's message.
+// refused list throws as prepare_search does.
 void start_up(run_context& run);
 // Runs the search until `max_start_pairs` start pairs (ten to a pass) are done, the run's
 // passes end or it is cancelled; a negative bound never stops. A run with checkpoints writes

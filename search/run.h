@@ -38,10 +38,6 @@ struct run_settings {
     // on one thread, its walk) advances; only the work since the latest is lost when the run
     // is stopped.
     double checkpoint_seconds = 60;
-    // A failed write of the run's files ends the process with its message (the programs); when
-    // false it ends the run instead (the library, whose caller must outlive a full disk): see
-    // fail_run.
-    bool faults_end_process = true;
 };
 
 // A record as the run writes it, for whoever follows the run (the library's callers).
@@ -115,10 +111,9 @@ struct run_start {
     uint64_t merged_subtrees = 0;
 };
 
-// A failed write of the run's files: ends the process with message and status when the run's
-// faults do, otherwise keeps the first fault in run.fault and cancels the run, so that it stops
-// soon without writing anything more (its writers, checkpoints and console lines do nothing
-// once it has failed).
+// A failed write of the run's files: keeps the first fault in run.fault and cancels the run, so
+// that it stops soon without writing anything more (its writers, checkpoints and console lines
+// do nothing once it has failed). Whoever ran the run reports run.fault when it has ended.
 void fail_run(run_context& run, const std::string& message, int status);
 
 // Once per run: the reached table, then either the generators seeded and a new output file

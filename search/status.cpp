@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <iostream>
 
-#include "foundation/fatal.h"
+#include "foundation/out_of_memory.h"
 #include "search/interrupt.h"
 
 namespace {
@@ -93,9 +93,9 @@ void status_line::paint_every_second() {
     }
 }
 
-// Before a fault ends the process: the line goes for good, so that the fault's message
+// Before running out of memory ends the process: the line goes for good, so that the message
 // starts a line of its own and nothing is drawn after it.
-void status_line::clear_for_fatal(void* line) {
+void status_line::clear_for_exit(void* line) {
     status_line& s = *static_cast<status_line*>(line);
     std::lock_guard<std::mutex> guard(s.lock_);
     s.clear();
@@ -110,7 +110,7 @@ void status_line::start() {
         stopping_ = false;
     }
     clear_line_on_stop(true);
-    call_before_fatal(clear_for_fatal, this);
+    call_before_out_of_memory(clear_for_exit, this);
     painter_ = std::thread(&status_line::paint_every_second, this);
 }
 
@@ -125,7 +125,7 @@ void status_line::stop() {
     stop_wanted_.notify_all();
     painter_.join();
     clear_line_on_stop(false);
-    call_before_fatal(nullptr, nullptr);
+    call_before_out_of_memory(nullptr, nullptr);
 }
 
 void status_line::pass(int pass, const search_counters& counters) {

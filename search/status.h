@@ -80,7 +80,7 @@ private:
     void draw();
     void clear();
     void paint_every_second();
-    static void clear_for_fatal(void* line);
+    static void clear_for_exit(void* line);
 
     std::mutex lock_;
     std::condition_variable stop_wanted_;

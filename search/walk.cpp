@@ -8,7 +8,7 @@
 #include <string>
 #include <system_error>
 
-#include "foundation/fatal.h"
+#include "foundation/out_of_memory.h"
 #include "search/driver.h"
 #include "search/machine.h"
 #include "search/run.h"
@@ -179,7 +179,7 @@ private:
     // The walk only ever reaches states with at most two outputs fixed, so it cannot complete
     // an S-box: those states are handed over as subtrees.
     static void on_completed(search_state&, int, int, const int*, const uint16_t*) {
-        fatal("internal error: the walking thread completed an S-box\n", 3);
+        broken_invariant("the walking thread completed an S-box");
     }
 
     // Queues a step; while a limit of the channel is reached, runs waiting batches.

@@ -16,6 +16,8 @@
 #include <regex>
 #include <sstream>
 
+#include "include/sboxsearch.h"
+
 namespace {
 constexpr int returned_code = 250;
 
@@ -54,7 +56,15 @@ ChildResult run_in_child(const std::function<void()>& body) {
         close(fds[0]);
         dup2(fds[1], 1);
         close(fds[1]);
-        body();
+        try {
+            body();
+        } catch (const sboxsearch::error& e) {
+            // As a program's main ends on the library's error: its message, its status.
+            std::cout << e.what();
+            std::cout.flush();
+            std::fflush(nullptr);
+            _exit(e.status());
+        }
         std::cout.flush();
         std::fflush(nullptr);
         _exit(returned_code);

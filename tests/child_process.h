@@ -16,7 +16,9 @@ struct ChildResult {
     int signal = 0;      // the signal that ended the child, if any
 };
 
-// Forks, runs body with standard output redirected into a pipe, and waits for the child.
+// Forks, runs body with standard output redirected into a pipe, and waits for the child. The
+// library's error that body throws ends the child as a program's main ends on it: its message
+// on standard output, its status.
 ChildResult run_in_child(const std::function<void()>& body);
 
 // Starts argv[0] with the arguments argv, its standard output in out_path and its standard

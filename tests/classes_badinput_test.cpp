@@ -162,7 +162,7 @@ TEST(LoaderRejects, DirectoryInPlaceOfTheList) {
     ASSERT_TRUE(make_dir(dir + "/sb2.txt"));
     const ChildResult r = run_in_child([&] {
         change_dir(dir);
-        init_valid(test_lists::loaded(), 1);
+        load_valid(test_lists::loaded(), 1, std::cout);
     });
     EXPECT_EQ(r.out, "reading sb2.txt\nsb2.txt: cannot be opened\n");
     EXPECT_EQ(r.status, 1);
@@ -170,7 +170,7 @@ TEST(LoaderRejects, DirectoryInPlaceOfTheList) {
 
 // Values of any length are taken modulo 65536: 65536 + 3 is 3, 2^64 is 0.
 TEST(LoaderAccepts, OverlongValuesModulo65536) {
-    const load_outcome r = test_lists::load_here(1, "18446744073709551616 1 2 65539 4 5 6 7 8 9 10 11 12 13 14 15\n");
+    const test_lists::load_outcome r = test_lists::load_here(1, "18446744073709551616 1 2 65539 4 5 6 7 8 9 10 11 12 13 14 15\n");
     EXPECT_FALSE(r.failed) << r.message;
     EXPECT_EQ(test_lists::loaded().sbcnt, 1u);
     EXPECT_EQ(test_lists::loaded().get_sb4(0xaaaa, 0xcccc, 0xf0f0, 0xff00), 0);

@@ -7,12 +7,14 @@
 #include <unistd.h>
 
 #include <climits>
+#include <iostream>
 #include <cstdio>
 #include <ostream>
 #include <string>
 
 #include "child_process.h"
 #include "classes/quikfnd3.h"
+#include "include/sboxsearch.h"
 
 namespace test_lists {
 
@@ -42,14 +44,22 @@ inline class_tables& loaded() {
     return *tables;
 }
 
-// init_valid(x) in a child working in a directory with the given files.
+// load_valid(x) in a child working in a directory with the given files, its lines on standard
+// output.
 inline ChildResult load_in_child(int x, const std::string* sb2, const std::string* sb3) {
     ListDir dir(sb2, sb3);
     return run_in_child([&] {
         change_dir(dir.path());
-        init_valid(loaded(), x);
+        load_valid(loaded(), x, std::cout);
     });
 }
+
+// How a load in this process went: on a fault, the loader's message and exit status.
+struct load_outcome {
+    bool failed = false;
+    std::string message;
+    int status = 0;
+};
 
 // load_valid(x) into `into` in this process, in a directory with the given files; returns to
 // the working directory afterwards.
@@ -60,7 +70,12 @@ inline load_outcome load_here(int x, const std::string& sb2, const std::string& 
     ListDir dir(&sb2, &sb3);
     if (chdir(dir.path().c_str()) != 0) return {true, "chdir failed\n", -1};
     std::ostream quiet(nullptr);
-    load_outcome result = load_valid(into, x, quiet);
+    load_outcome result;
+    try {
+        load_valid(into, x, quiet);
+    } catch (const sboxsearch::error& e) {
+        result = {true, e.what(), e.status()};
+    }
     if (chdir(cwd) != 0) return {true, "chdir back failed\n", -1};
     return result;
 }

@@ -19,6 +19,7 @@ namespace {
 using test_lists::Values;
 using test_lists::Words;
 using test_lists::load_here;
+using test_lists::load_outcome;
 
 const std::string identity_line = "0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15\n";
 constexpr unsigned short v0 = 43690, v1 = 52428, v2 = 61680, v3 = 65280;
@@ -272,9 +273,9 @@ TEST(ClassTables, EmptyListGivesEmptyTables) {
     }
 }
 
-// A load that stops at a fault reports it; what it left behind answers absent where no range
+// A load that stops at a fault throws it; what it left behind answers absent where no range
 // was built yet.
-TEST(ClassTables, FaultIsReturnedNotExited) {
+TEST(ClassTables, FaultIsThrownNotExited) {
     load_outcome r = load_here(1, identity_line + "0 1 2 x\n");
     EXPECT_TRUE(r.failed);
     EXPECT_EQ(r.message, "sb2.txt: record 2: \"x\" is not a number\n");

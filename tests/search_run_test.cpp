@@ -244,38 +244,35 @@ TEST(Passes, EachPassHasItsLineAndSummary) {
     EXPECT_GT(second_field(summaries[4]), second_field(summaries[0]));
 }
 
-TEST(OutputFile, CannotBeOpened) {
-    ChildResult run;
-    const std::string dir = make_temp_dir();
-    write_file(dir + "/sb2.txt", "0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15\n");
-    mkdir((dir + "/prgs1b.txt").c_str(), 0755);
-    run = run_in_child([&] {
+// An output that cannot be opened or written ends the run, not the process: the fault is kept
+// with its message and status for whoever ran it, and nothing follows it on the console.
+TEST(OutputFile, FaultEndsTheRunWithItsMessage) {
+    const struct {
+        const char* name;
+        bool as_directory;  // prgs1b.txt is a directory, else a link to /dev/full
+        const char* fault;
+    } cases[] = {
+        {"cannot be opened", true, "Error opening prgs1b.txt"},
+        {"full disk", false, "Error writing prgs1b.txt: No space left on device\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = make_temp_dir();
+        write_file(dir + "/sb2.txt", "0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15\n");
+        if (c.as_directory) ASSERT_EQ(mkdir((dir + "/prgs1b.txt").c_str(), 0755), 0);
+        else ASSERT_TRUE(make_link("/dev/full", dir + "/prgs1b.txt"));
+        std::ostringstream console;
         run_context search_run;
         search_run.dir = dir;
+        search_run.console = &console;
         start_up(search_run);
         search_bounded(search_run, 1);
-    });
-    EXPECT_EQ(run.status, 1);
-    const std::string tail = "initializing perms\nError opening prgs1b.txt";
-    ASSERT_GE(run.out.size(), tail.size());
-    EXPECT_EQ(run.out.substr(run.out.size() - tail.size()), tail);
-}
-
-TEST(OutputFile, FailedWriteEndsTheSearch) {
-    ChildResult run;
-    const std::string dir = make_temp_dir();
-    write_file(dir + "/sb2.txt", "0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15\n");
-    ASSERT_TRUE(make_link("/dev/full", dir + "/prgs1b.txt"));
-    run = run_in_child([&] {
-        run_context search_run;
-        search_run.dir = dir;
-        start_up(search_run);
-        search_bounded(search_run, 1);
-    });
-    EXPECT_EQ(run.status, 1);
-    const std::string tail = "Error writing prgs1b.txt: No space left on device\n";
-    ASSERT_GE(run.out.size(), tail.size());
-    EXPECT_EQ(run.out.substr(run.out.size() - tail.size()), tail);
+        EXPECT_EQ(search_run.fault, c.fault);
+        EXPECT_EQ(search_run.fault_status, 1);
+        const std::string tail = "initializing perms\n";
+        ASSERT_GE(console.str().size(), tail.size());
+        EXPECT_EQ(console.str().substr(console.str().size() - tail.size()), tail) << console.str();
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <thread>
 
+#include "include/sboxsearch.h"
 #include "child_process.h"
 #include "search/checkpoint.h"
 #include "search/driver.h"
@@ -36,7 +37,11 @@ outcome result_of(const std::string& dir, const std::string& console) {
 // The class tables of the list at path, with the loader's lines on console; null when refused.
 std::shared_ptr<const class_tables> loaded(const std::string& path, std::ostream& console) {
     const std::shared_ptr<class_tables> tables = new_class_tables();
-    if (prepare_search(*tables, path, console).failed) return nullptr;
+    try {
+        prepare_search(*tables, path, console);
+    } catch (const sboxsearch::error&) {
+        return nullptr;
+    }
     return tables;
 }
 

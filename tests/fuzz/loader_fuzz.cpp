@@ -11,6 +11,7 @@
 #include <string>
 
 #include "classes/quikfnd3.h"
+#include "include/sboxsearch.h"
 #include "fuzz_work_dir.h"
 
 namespace {
@@ -37,14 +38,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ostringstream out;
     // The tables are large: one set on the heap, loaded afresh for every input.
     static class_tables* const tables = new class_tables();
-    load_outcome result = load_valid(*tables, 1, out);
-    if (out.str().find("Bad partial table") != std::string::npos) std::abort();
-    if (result.failed) {
-        if (result.status != 1) std::abort();
-        if (!starts_with(result.message, "sb2.txt: record ") && !starts_with(result.message, "Bad sc4 at "))
-            std::abort();
+    try {
+        load_valid(*tables, 1, out);
+    } catch (const sboxsearch::error& e) {
+        if (out.str().find("Bad partial table") != std::string::npos) std::abort();
+        if (e.status() != 1) std::abort();
+        const std::string message = e.what();
+        if (!starts_with(message, "sb2.txt: record ") && !starts_with(message, "Bad sc4 at ")) std::abort();
         return 0;
     }
+    if (out.str().find("Bad partial table") != std::string::npos) std::abort();
     if (!lookups_agree(*tables)) std::abort();
     return 0;
 }
