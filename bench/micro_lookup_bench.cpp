@@ -33,7 +33,7 @@ void load_tables() {
     std::ofstream("sb2.txt") << test_lists::list_text(sboxes);
     std::ostream quiet(nullptr);
     class_tables* const loaded = new class_tables();
-    load_valid(*loaded, 1, quiet);
+    load_valid(*loaded, quiet);
     tables = loaded;
     std::remove("sb2.txt");
     if (chdir("/") != 0 || rmdir(dir) != 0) std::exit(1);

@@ -44,9 +44,9 @@ struct ProjectedRow {
     int row;
 };
 
-constexpr unsigned triple_slot_bits = 19;
-constexpr unsigned triple_slot_mask = (1u << triple_slot_bits) - 1;
-static_assert(triple_capacity < (1u << triple_slot_bits) / 2, "triple set stays half empty");
+// Every record adds at most four triples, so a list within its record capacity keeps the
+// triples within theirs.
+static_assert(4 * sb2_capacity <= triple_capacity, "the triples of a full list fit sb3");
 
 // Pure helpers that read no state.
 // One load of the lists: the scratch it works in (a few megabytes, on the heap while the load
@@ -54,14 +54,12 @@ static_assert(triple_capacity < (1u << triple_slot_bits) / 2, "triple set stays 
 struct list_loader {
     // The tables the load builds.
     class_tables* t = nullptr;
-    // Coordinate words of the records read from "sb2.txt" (a) and "sb3.txt" (b), in file order.
+    // Coordinate words of the records read from the list, in file order.
     unsigned short a_words[sb2_capacity][4];
-    unsigned short b_words[sb3_file_capacity][4];
     unsigned acnt;
-    // The path the first list is read from, and its name in messages ("sb2.txt").
+    // The path the list is read from, and its name in messages ("sb2.txt").
     std::string sb2_path;
     std::string sb2_name;
-    unsigned bcnt;
     Sbox record_buffer;
 
     // The four partial triple lists: sc4 row numbers, one representative per distinct projection.
@@ -72,19 +70,12 @@ struct list_loader {
     uint64_t row_keys[sbox_capacity];
     ProjectedRow projected[sbox_capacity];
 
-    // Distinct triples met while indexing, an open-addressing set of packed triples. Slot value 0
-    // is free: no triple is 0, as no coordinate word of a bijective S-box is 0.
-    uint64_t triple_slots[1u << triple_slot_bits];
-    unsigned distinct_triples;
-
     // Ends the load at its first fault, with the message and exit status prgs1 gives it.
     [[noreturn]] void fail(const std::string& message, int status) { throw sboxsearch::error(status, message); }
 
-    // "sb2.txt: record 3: " (or the list's own name) for the record behind load row i (rows of
-    // the list come first).
+    // "sb2.txt: record 3: " (or the list's own name) for the record behind load row i.
     std::string record_prefix(unsigned i) {
-        if (i < acnt) return sb2_name + ": record " + std::to_string(i + 1) + ": ";
-        return "sb3.txt: record " + std::to_string(i - acnt + 1) + ": ";
+        return sb2_name + ": record " + std::to_string(i + 1) + ": ";
     }
 
     // Three words as one number ordered like the triples.
@@ -102,12 +93,6 @@ struct list_loader {
         }
     }
 
-    // The triple set slot that holds t, or the free slot where t belongs.
-    uint64_t* triple_slot(uint64_t t) {
-        unsigned s = unsigned((t * 0x9E3779B97F4A7C15ull) >> (64 - triple_slot_bits));
-        while (triple_slots[s] != 0 && triple_slots[s] != t) s = (s + 1) & triple_slot_mask;
-        return &triple_slots[s];
-    }
 
     // ---- Phase 1: reading ----
 
@@ -171,17 +156,19 @@ struct list_loader {
         }
     }
 
-    // Announces, opens and closes one list file; reads it when selected. A file that is not
-    // selected may be missing.
-    void read_list(const std::string& path, const std::string& name, bool selected, unsigned short (*words)[4],
-                   unsigned capacity, unsigned& count, std::ostream& out) {
-        out << "reading " << name << "\n";
-        count = 0;
-        std::ifstream file(path);
-        if (!selected) return;
-        std::error_code ignored;
-        if (!file || std::filesystem::is_directory(path, ignored)) fail(name + ": cannot be opened\n", 1);
-        read_records(file, name, words, capacity, count);
+    // Announces, opens, reads and closes the list; then announces the second list, "sb3.txt",
+    // which the search never reads: it is opened and closed, and may be missing.
+    void read_lists(std::ostream& out) {
+        out << "reading " << sb2_name << "\n";
+        acnt = 0;
+        {
+            std::ifstream file(sb2_path);
+            std::error_code ignored;
+            if (!file || std::filesystem::is_directory(sb2_path, ignored)) fail(sb2_name + ": cannot be opened\n", 1);
+            read_records(file, sb2_name, a_words, sb2_capacity, acnt);
+        }
+        out << "reading sb3.txt\n";
+        std::ifstream unread("sb3.txt");
     }
 
     // ---- Phase 2: component index and pair map ----
@@ -202,26 +189,17 @@ struct list_loader {
         std::memset(t->sb4, 0, sizeof t->sb4);
         std::memset(t->sc4, 0, sizeof t->sc4);
         std::memset(t->sb3, 0, sizeof t->sb3);
-        std::memset(triple_slots, 0, sizeof triple_slots);
-        t->lcnt = t->sbcnt = t->sb3cnt = distinct_triples = 0;
+        t->lcnt = t->sbcnt = t->sb3cnt = 0;
         std::fill(sb3pcnt, sb3pcnt + 4, 0u);
     }
 
-    // Checks that the S-box with coordinate words w keeps components and triples within their
-    // capacities, before anything of it is stored.
+    // Checks that the S-box with coordinate words w keeps the components within their
+    // capacity, before anything of it is stored.
     void fits_capacities(const unsigned short* w) {
         unsigned fresh = 0;
         for (int k = 0; k < 4; ++k) fresh += t->valid[w[k]] == -1;
         if (t->lcnt + fresh > component_capacity)
             fail(record_prefix(t->sbcnt) + "more than 2680 components\n", 1);
-        unsigned short s[4] = {w[0], w[1], w[2], w[3]};
-        std::sort(s, s + 4);
-        unsigned new_triples = 0;
-        for (int order = 0; order < 4; ++order) new_triples += *triple_slot(projection(s, order)) == 0;
-        if (distinct_triples + new_triples > triple_capacity)
-            fail(record_prefix(t->sbcnt) + "more than 250000 triples\n", 1);
-        for (int order = 0; order < 4; ++order) *triple_slot(projection(s, order)) = projection(s, order);
-        distinct_triples += new_triples;
     }
 
     // Appends one S-box as row sbcnt of sb4 and sc4, indexing new components and setting the
@@ -244,14 +222,11 @@ struct list_loader {
         ++t->sbcnt;
     }
 
-    // Phase 2: indexes the records of "sb2.txt", then those of "sb3.txt".
+    // Phase 2: indexes the records of the list.
     void build_index(std::ostream& out) {
-        out << acnt << "  " << bcnt << "  Setting valid array\n";
+        out << acnt << "  0  Setting valid array\n";
         reset_tables();
-        for (unsigned i = 0; i < acnt; ++i)
-            add_sbox(a_words[i]);
-        for (unsigned i = 0; i < bcnt; ++i)
-            add_sbox(b_words[i]);
+        for (unsigned i = 0; i < acnt; ++i) add_sbox(a_words[i]);
     }
 
     // Phase 3: every word of every row is indexed and every pair of a row is in the pair map.
@@ -472,8 +447,7 @@ struct list_loader {
                 }
             }
             if (best < 0) break;
-            // The triple set of phase 2 keeps the distinct triples within capacity.
-            if (t->sb3cnt == triple_capacity) fail("sb3: more than 250000 triples\n", 1);
+            // Within capacity: see the static_assert at the top.
             for (int k = 2; k >= 0; --k) t->sb3[t->sb3cnt][k] = static_cast<unsigned short>(smallest >> (16 * (2 - k)));
             ++t->sb3cnt;
             last = smallest;
@@ -512,10 +486,9 @@ struct list_loader {
         }
     }
 
-    // Every phase in order; false at the first fault.
-    void run_phases(int x, std::ostream& out) {
-        read_list(sb2_path, sb2_name, x == 1 || x == 3, a_words, sb2_capacity, acnt, out);
-        read_list("sb3.txt", "sb3.txt", x == 2 || x == 3, b_words, sb3_file_capacity, bcnt, out);
+    // Every phase in order; the first fault throws.
+    void run_phases(std::ostream& out) {
+        read_lists(out);
         build_index(out);
         check_index();
         sort_level0(out);
@@ -535,12 +508,11 @@ struct list_loader {
 
 }  // namespace
 
-// Builds every table from the selected lists; a fault is thrown.
-void load_valid(class_tables& t, int x, std::ostream& out, const std::string& sb2_path,
-                        const std::string& sb2_name) {
+// Builds every table from the list; a fault is thrown.
+void load_valid(class_tables& t, std::ostream& out, const std::string& sb2_path, const std::string& sb2_name) {
     const std::unique_ptr<list_loader> loader = std::make_unique<list_loader>();
     loader->t = &t;
     loader->sb2_path = sb2_path;
     loader->sb2_name = sb2_name.empty() ? sb2_path : sb2_name;
-    loader->run_phases(x, out);
+    loader->run_phases(out);
 }

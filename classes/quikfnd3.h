@@ -17,7 +17,6 @@ struct pair_list_type {
 };
 
 constexpr unsigned sb2_capacity = 36900;       // records of the target list ("sb2.txt")
-constexpr unsigned sb3_file_capacity = 30800;  // records of the second list ("sb3.txt")
 constexpr unsigned sbox_capacity = 67700;      // rows of sb4 and sc4
 constexpr unsigned component_capacity = 2680;  // distinct coordinate words (list indices)
 constexpr unsigned triple_capacity = 250000;   // entries of sb3
@@ -75,13 +74,13 @@ struct class_tables {
     int get_sb4(unsigned short a, unsigned short b, unsigned short c, unsigned short d) const;
 };
 
-// Loads "sb2.txt" (x = 1 or 3) and "sb3.txt" (x = 2 or 3) into t and builds and checks every
-// table, writing the phase lines to out. The first list is read from sb2_path and named sb2_name
-// in the messages (empty: by its path). A fault throws sboxsearch::error with the text prgs1
+// Loads the target list "sb2.txt" into t and builds and checks every table, writing the phase
+// lines to out; the second list "sb3.txt" is announced, opened and closed, never read. The list
+// is read from sb2_path and named sb2_name in the messages (empty: by its path). A fault throws sboxsearch::error with the text prgs1
 // prints (with its line end) and the exit status it ends with. Every table of t is reset first,
 // so it may be loaded again; after a fault the tables hold what was built so far, and any range
 // not yet built answers absent.
-void load_valid(class_tables& t, int x, std::ostream& out, const std::string& sb2_path = "sb2.txt",
+void load_valid(class_tables& t, std::ostream& out, const std::string& sb2_path = "sb2.txt",
                 const std::string& sb2_name = "");
 
 // The 16-bit word of a 16-bit truth table.

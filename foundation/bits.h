@@ -1,7 +1,7 @@
 // Bits: a bit vector of 1 to 65536 bits, chiefly the truth table of a Boolean function.
 // Bit x of a truth table is the function's value at input x; input variable v is bit v of x.
 // Vectors of up to two 16-bit words live inside the object; longer ones own a heap array.
-// A fault of use (a location past the end, a bad length, character or input) throws
+// A fault of use (a location past the end, a bad length or input) throws
 // sboxsearch::error with status 1 and the message "ERROR in Bits::MEMBER : FAULT\n".
 #pragma once
 
@@ -11,7 +11,6 @@
 class Bits {
 public:
     explicit Bits(unsigned length);
-    explicit Bits(const char* new_bits);
     Bits(const unsigned short* old, unsigned short old_len);
     Bits(const Bits& old);
     ~Bits();
@@ -22,8 +21,6 @@ public:
     void set_bit(unsigned location, unsigned value);
     void set_bit(unsigned location);
     void clr_bit(unsigned location);
-    void comp_bit(unsigned location);
-    void print_bit(unsigned location) const;
 
     // Storage word k (bits 16k..16k+15); k must be below the word count.
     unsigned short word(unsigned k) const { return words > 2 ? seq.p[k] : (k == 0 ? seq.w.l : seq.w.h); }
@@ -35,20 +32,9 @@ public:
     Bits operator|(const Bits& y) const;
     Bits operator^(const unsigned short* y) const;
     friend Bits operator^(const unsigned short* x, const Bits& y);
-    Bits operator+(const Bits& y) const;
     // -1 when equal, 0 otherwise; vectors of different lengths are unequal.
     int operator==(const Bits& y) const;
 
-    // Complement of every bit below the length.
-    Bits invert() const;
-    // Nonlinearity: distance to the nearest affine function.
-    unsigned N() const;
-    // Distance to the nearest affine function whose linear part uses at most x variables.
-    unsigned LR(int x) const;
-    // Affine change of the input variables by the rows A[0..n-1] and the constant u.
-    Bits transform(const unsigned* A, unsigned u) const;
-    // Input translation: bit i moves to bit i XOR x.
-    Bits transmute(unsigned short x) const;
 
     friend std::ostream& operator<<(std::ostream& out, const Bits& b);
     friend std::istream& operator>>(std::istream& in, Bits& ob);
@@ -79,19 +65,11 @@ protected:
     unsigned short live_mask(unsigned k) const {
         return (k + 1) * 16 <= len ? 0xffff : static_cast<unsigned short>((1u << (len & 15)) - 1);
     }
-    // Distance to the linear function with mask a over this vector's length.
-    unsigned linear_distance(unsigned a) const;
     // Word-wise XOR ('^'), AND ('&') or OR ('|') over the shorter length.
     Bits logic(const Bits& y, char op) const;
     // The text reader shared with ANF; `who` names the class in the messages.
     void read_text(std::istream& in, const char* who);
 };
-
-// Hamming distance: the weight of x ^ y.
-unsigned d(const Bits& x, const Bits& y);
-// The array operand is first made into a vector of the other operand's length.
-unsigned d(const Bits& x, const unsigned short* y);
-unsigned d(const unsigned short* x, const Bits& y);
 
 // Skips blanks, tabs and line ends; at the end of the input takes one character so that the
 // stream's end-of-file state is set.

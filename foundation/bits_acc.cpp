@@ -43,14 +43,3 @@ void Bits::clr_bit(unsigned location) {
     set_bit(location, 0);
 }
 
-// Flips the bit, keeping a cached weight exact.
-void Bits::comp_bit(unsigned location) {
-    if (location >= len) throw sboxsearch::error(1, "ERROR in Bits::comp_bit : Invalid Location\n");
-    set_bit(location, get_bit(location) ^ 1);
-}
-
-// Writes "1 " or "0 " for the bit.
-void Bits::print_bit(unsigned location) const {
-    if (location >= len) throw sboxsearch::error(1, "ERROR in Bits::print_bit : Invalid Location\n");
-    std::cout << (get_bit(location) ? "1 " : "0 ");
-}

@@ -46,23 +46,6 @@ Bits operator^(const unsigned short* x, const Bits& y) {
     return y ^ x;
 }
 
-// Concatenation: this vector's bits, then y's; more than 65536 bits fails the length check.
-Bits Bits::operator+(const Bits& y) const {
-    if (y.len == 0) return *this;
-    if (len == 0) return y;
-    Bits r(len + y.len);
-    unsigned short* s = r.storage();
-    for (unsigned k = 0; k < live_words(); k++) s[k] = word(k) & live_mask(k);
-    for (unsigned k = 0; k < y.live_words(); k++) {
-        uint32_t v = static_cast<uint32_t>(y.word(k) & y.live_mask(k)) << ((len + 16 * k) & 15);
-        unsigned at = (len + 16 * k) >> 4;
-        s[at] = static_cast<unsigned short>(s[at] | v);
-        if ((v >> 16) != 0) s[at + 1] = static_cast<unsigned short>(s[at + 1] | (v >> 16));
-    }
-    r.weight = no_weight;
-    return r;
-}
-
 // -1 when both have the same length and the same bits below it, else 0.
 int Bits::operator==(const Bits& y) const {
     if (len != y.len) return 0;

@@ -13,35 +13,12 @@ unsigned short words_for(unsigned n) {
     return static_cast<unsigned short>((n + 15) / 16);
 }
 
-// Length of a "0"/"1" text, which must be 1 to 65536 characters.
-unsigned text_length(const char* text) {
-    size_t n = text ? std::strlen(text) : 0;
-    if (n == 0 || n > max_len) throw sboxsearch::error(1, "ERROR in Bits::Bits(char *) : Invalid Length\n");
-    return static_cast<unsigned>(n);
-}
-
-// The message for a character that is neither '0' nor '1'.
-[[noreturn]] void invalid_character(char c) {
-    int code = static_cast<signed char>(c);
-    std::string shown = code >= 33 && code <= 126 ? std::string(1, c) : std::to_string(code);
-    throw sboxsearch::error(1, "ERROR in Bits::Bits(char *) : Invalid Character (" + shown + ")\n");
-}
-
 }  // namespace
 
 // An all-zero vector of 1 to 65536 bits with weight 0.
 Bits::Bits(unsigned length) : len(length), weight(0), words(0), seq{} {
     if (length == 0 || length > max_len) throw sboxsearch::error(1, "ERROR in Bits::Bits(unsigned) : Invalid Length\n");
     resize_storage(words_for(length));
-}
-
-// Character i of a "0"/"1" text gives bit i.
-Bits::Bits(const char* new_bits) : Bits(text_length(new_bits)) {
-    for (unsigned i = 0; i < len; i++) {
-        if (new_bits[i] == '1') set_bit(i);
-        else if (new_bits[i] == '0') clr_bit(i);
-        else invalid_character(new_bits[i]);
-    }
 }
 
 // Takes the first words of an array, e.g. a register word; the weight is counted on demand.

@@ -36,7 +36,7 @@ std::unique_ptr<class_tables> load_target_list(const std::string& text, const st
     if (failure == 0) {
         std::ostringstream phases;
         try {
-            load_valid(*tables, 1, phases, copy);
+            load_valid(*tables, phases, copy);
         } catch (const tool_error& e) {
             refusal = e.what();
         }

@@ -57,7 +57,7 @@ void prepare_search(class_tables& t, const std::string& list_path, std::ostream&
                     const std::string& list_name) {
     init_startup();
     console << "Starting Test\n";
-    load_valid(t, 1, console, list_path, list_name);
+    load_valid(t, console, list_path, list_name);
     init_perm(console);
     init_dsi(t);
 }

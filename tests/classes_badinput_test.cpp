@@ -26,7 +26,6 @@ std::string repeat(const std::string& text, unsigned times) {
 
 struct BadCase {
     const char* what;
-    int x;
     std::string sb2;
     std::string sb3;  // "-" for no file
     std::string expected;
@@ -35,16 +34,14 @@ struct BadCase {
 void expect_bad(const BadCase& c) {
     const std::string* sb2 = c.sb2 == "-" ? nullptr : &c.sb2;
     const std::string* sb3 = c.sb3 == "-" ? nullptr : &c.sb3;
-    ChildResult r = test_lists::load_in_child(c.x, sb2, sb3);
+    ChildResult r = test_lists::load_in_child(sb2, sb3);
     EXPECT_EQ(r.out, c.expected) << c.what;
     EXPECT_EQ(r.status, 1) << c.what;
 }
 
 TEST(LoaderRejects, MissingSelectedFile) {
     const BadCase cases[] = {
-        {"sb2 missing", 1, "-", "-", "reading sb2.txt\nsb2.txt: cannot be opened\n"},
-        {"sb3 missing", 2, identity, "-", announce + "sb3.txt: cannot be opened\n"},
-        {"sb3 missing, both", 3, identity, "-", announce + "sb3.txt: cannot be opened\n"},
+        {"sb2 missing", "-", "-", "reading sb2.txt\nsb2.txt: cannot be opened\n"},
     };
     for (const BadCase& c : cases) expect_bad(c);
 }
@@ -52,19 +49,17 @@ TEST(LoaderRejects, MissingSelectedFile) {
 TEST(LoaderRejects, TokenThatIsNotANumber) {
     const std::string head = "0 1 2 3 4 5 6 7 8 9 10 11 12";
     const BadCase cases[] = {
-        {"word", 1, identity + head + " x 14 15\n", "-",
+        {"word", identity + head + " x 14 15\n", "-",
          "reading sb2.txt\nsb2.txt: record 2: \"x\" is not a number\n"},
-        {"digits then letters", 1, "0 1 2 3 4 5 6 7 8 9 10 11 12abc 13 14 15\n", "-",
+        {"digits then letters", "0 1 2 3 4 5 6 7 8 9 10 11 12abc 13 14 15\n", "-",
          "reading sb2.txt\nsb2.txt: record 1: \"12abc\" is not a number\n"},
-        {"decimal point", 1, "1.5 " + head, "-",
+        {"decimal point", "1.5 " + head, "-",
          "reading sb2.txt\nsb2.txt: record 1: \"1.5\" is not a number\n"},
-        {"lone sign", 1, "- " + head + " 13 14\n", "-",
+        {"lone sign", "- " + head + " 13 14\n", "-",
          "reading sb2.txt\nsb2.txt: record 1: \"-\" is not a number\n"},
-        {"long token, control character", 1, identity + identity + "0 1 abcdefghij\x01klmnopqrstuvwxyz\n",
+        {"long token, control character", identity + identity + "0 1 abcdefghij\x01klmnopqrstuvwxyz\n",
          "-",
          "reading sb2.txt\nsb2.txt: record 3: \"abcdefghij?klmnopqrs...\" is not a number\n"},
-        {"in sb3.txt", 3, identity, "15 14 13 12 11 10 9 8 7 6 5 4 3 2 1 0\n#\n",
-         announce + "sb3.txt: record 2: \"#\" is not a number\n"},
     };
     for (const BadCase& c : cases) expect_bad(c);
 }
@@ -72,16 +67,14 @@ TEST(LoaderRejects, TokenThatIsNotANumber) {
 TEST(LoaderRejects, RecordThatIsNotAPermutation) {
     const std::string tail = " 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15\n";
     const BadCase cases[] = {
-        {"16", 1, "16" + tail, "-",
+        {"16", "16" + tail, "-",
          "reading sb2.txt\nsb2.txt: record 1: not a permutation of 0..15 (value 16 out of range)\n"},
-        {"-1", 1, identity + "-1" + tail, "-",
+        {"-1", identity + "-1" + tail, "-",
          "reading sb2.txt\nsb2.txt: record 2: not a permutation of 0..15 (value 65535 out of range)\n"},
-        {"repeat", 1, "5" + tail, "-",
+        {"repeat", "5" + tail, "-",
          "reading sb2.txt\nsb2.txt: record 1: not a permutation of 0..15 (value 5 repeated)\n"},
-        {"modulo 65536 repeats", 1, "65541" + tail, "-",
+        {"modulo 65536 repeats", "65541" + tail, "-",
          "reading sb2.txt\nsb2.txt: record 1: not a permutation of 0..15 (value 5 repeated)\n"},
-        {"all zero", 2, "-", repeat("0 ", 16),
-         announce + "sb3.txt: record 1: not a permutation of 0..15 (value 0 repeated)\n"},
     };
     for (const BadCase& c : cases) expect_bad(c);
 }
@@ -90,10 +83,8 @@ TEST(LoaderRejects, RecordThatIsNotAPermutation) {
 // is stored (the same S-box repeated: the reading stops before any set is compared).
 TEST(LoaderRejects, MoreRecordsThanTheFileHolds) {
     const BadCase cases[] = {
-        {"sb2.txt", 1, repeat(identity, sb2_capacity + 1), "-",
+        {"sb2.txt", repeat(identity, sb2_capacity + 1), "-",
          announce.substr(0, 16) + "sb2.txt: record 36901: more than 36900 records\n"},
-        {"sb3.txt", 2, "-", repeat(identity, sb3_file_capacity + 1),
-         announce + "sb3.txt: record 30801: more than 30800 records\n"},
     };
     for (const BadCase& c : cases) expect_bad(c);
 }
@@ -130,25 +121,9 @@ TEST(LoaderRejects, MoreComponentsThanTheTablesHold) {
     for (int k = 0; k < 800; ++k) sboxes.push_back(test_lists::random_permutation(rng));
     Overflow o = find_overflow(sboxes);
     ASSERT_GT(o.component_record, 0u);
-    BadCase c = {"components", 1, test_lists::list_text(sboxes), "-",
+    BadCase c = {"components", test_lists::list_text(sboxes), "-",
                  announce + "800  0  Setting valid array\nsb2.txt: record " +
                      std::to_string(o.component_record) + ": more than 2680 components\n"};
-    expect_bad(c);
-}
-
-// 67640 S-boxes in 89 clusters: 2670 components, but more than 250000 triples; the records
-// beyond the capacity of sb2.txt go to sb3.txt, where the overflow is met.
-TEST(LoaderRejects, MoreTriplesThanTheTablesHold) {
-    std::vector<Values> sboxes = test_lists::cluster_list(89, 67640, 13);
-    ASSERT_EQ(sboxes.size(), 67640u);
-    Overflow o = find_overflow(sboxes);
-    ASSERT_EQ(o.component_record, 0u);
-    ASSERT_GT(o.triple_record, sb2_capacity);
-    std::vector<Values> first(sboxes.begin(), sboxes.begin() + sb2_capacity);
-    std::vector<Values> second(sboxes.begin() + sb2_capacity, sboxes.end());
-    BadCase c = {"triples", 3, test_lists::list_text(first), test_lists::list_text(second),
-                 announce + "36900  30740  Setting valid array\nsb3.txt: record " +
-                     std::to_string(o.triple_record - sb2_capacity) + ": more than 250000 triples\n"};
     expect_bad(c);
 }
 
@@ -162,7 +137,7 @@ TEST(LoaderRejects, DirectoryInPlaceOfTheList) {
     ASSERT_TRUE(make_dir(dir + "/sb2.txt"));
     const ChildResult r = run_in_child([&] {
         change_dir(dir);
-        load_valid(test_lists::loaded(), 1, std::cout);
+        load_valid(test_lists::loaded(), std::cout);
     });
     EXPECT_EQ(r.out, "reading sb2.txt\nsb2.txt: cannot be opened\n");
     EXPECT_EQ(r.status, 1);
@@ -170,7 +145,7 @@ TEST(LoaderRejects, DirectoryInPlaceOfTheList) {
 
 // Values of any length are taken modulo 65536: 65536 + 3 is 3, 2^64 is 0.
 TEST(LoaderAccepts, OverlongValuesModulo65536) {
-    const test_lists::load_outcome r = test_lists::load_here(1, "18446744073709551616 1 2 65539 4 5 6 7 8 9 10 11 12 13 14 15\n");
+    const test_lists::load_outcome r = test_lists::load_here("18446744073709551616 1 2 65539 4 5 6 7 8 9 10 11 12 13 14 15\n");
     EXPECT_FALSE(r.failed) << r.message;
     EXPECT_EQ(test_lists::loaded().sbcnt, 1u);
     EXPECT_EQ(test_lists::loaded().get_sb4(0xaaaa, 0xcccc, 0xf0f0, 0xff00), 0);

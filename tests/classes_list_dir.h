@@ -44,13 +44,13 @@ inline class_tables& loaded() {
     return *tables;
 }
 
-// load_valid(x) in a child working in a directory with the given files, its lines on standard
+// load_valid in a child working in a directory with the given files, its lines on standard
 // output.
-inline ChildResult load_in_child(int x, const std::string* sb2, const std::string* sb3) {
+inline ChildResult load_in_child(const std::string* sb2, const std::string* sb3) {
     ListDir dir(sb2, sb3);
     return run_in_child([&] {
         change_dir(dir.path());
-        load_valid(loaded(), x, std::cout);
+        load_valid(loaded(), std::cout);
     });
 }
 
@@ -61,9 +61,9 @@ struct load_outcome {
     int status = 0;
 };
 
-// load_valid(x) into `into` in this process, in a directory with the given files; returns to
+// load_valid into `into` in this process, in a directory with the given files; returns to
 // the working directory afterwards.
-inline load_outcome load_here(int x, const std::string& sb2, const std::string& sb3 = "",
+inline load_outcome load_here(const std::string& sb2, const std::string& sb3 = "",
                               class_tables& into = loaded()) {
     char cwd[PATH_MAX];
     if (!getcwd(cwd, sizeof cwd)) return {true, "getcwd failed\n", -1};
@@ -72,7 +72,7 @@ inline load_outcome load_here(int x, const std::string& sb2, const std::string& 
     std::ostream quiet(nullptr);
     load_outcome result;
     try {
-        load_valid(into, x, quiet);
+        load_valid(into, quiet);
     } catch (const sboxsearch::error& e) {
         result = {true, e.what(), e.status()};
     }

@@ -16,16 +16,16 @@ namespace {
 
 using test_lists::Values;
 
-// init_valid(x) in a child over sb2.txt with the given text and, when given, sb3.txt.
-ChildResult load_in_child(int x, const std::string& sb2, const std::string* sb3 = nullptr) {
-    return test_lists::load_in_child(x, &sb2, sb3);
+// The load in a child over sb2.txt with the given text and, when given, sb3.txt.
+ChildResult load_in_child(const std::string& sb2, const std::string* sb3 = nullptr) {
+    return test_lists::load_in_child(&sb2, sb3);
 }
 
 // Console text of a load that passes every check, from the counts it prints.
-std::string passing_text(unsigned acnt, unsigned bcnt, const unsigned partial[4], unsigned lcnt_,
+std::string passing_text(unsigned acnt, const unsigned partial[4], unsigned lcnt_,
                          unsigned sbcnt_, unsigned sb3cnt_) {
-    std::string t = "reading sb2.txt\nreading sb3.txt\n" + std::to_string(acnt) + "  " +
-                    std::to_string(bcnt) + "  Setting valid array\n"
+    std::string t = "reading sb2.txt\nreading sb3.txt\n" + std::to_string(acnt) +
+                    "  0  Setting valid array\n"
                     "Sorting level 0\nSorting level 1\nVerifying sc4 as sorted by item 0\n"
                     "Sorting level 2\nVerifying sc4 as sorted\n";
     for (int k = 1; k <= 3; ++k)
@@ -74,36 +74,21 @@ TEST(LoaderConsole, IdentityListPrintsEveryPhaseAndCount) {
         "Checking sb3 list\n"
         "Checking sb3 for completeness\n"
         "lcnt 4  sbcnt 1  sb3cnt 4\n";
-    ChildResult r = load_in_child(1, identity_line);
+    ChildResult r = load_in_child(identity_line);
     EXPECT_EQ(r.out, expected);
     EXPECT_TRUE(r.returned);
 }
 
-// The argument selects the files; sb3.txt is announced whatever it is, and a list that is not
-// selected may be missing or hold anything.
-TEST(LoaderConsole, ArgumentSelectsTheFiles) {
-    // Shares three coordinate words, and so one triple, with the identity.
+// sb3.txt is announced whatever it is and never read: missing or holding anything, the load is
+// that of sb2.txt alone.
+TEST(LoaderConsole, SecondListIsAnnouncedNeverRead) {
     const std::string other = "1 0 2 3 4 5 6 7 8 9 10 11 12 13 14 15\n";
     const std::string garbage = "not a list";
     const unsigned one[4] = {1, 1, 1, 1};
-    const unsigned both[4] = {2, 2, 2, 1};
-    const unsigned none[4] = {0, 0, 0, 0};
-    struct Case {
-        int x;
-        const std::string* sb3;
-        std::string expected;
-    } cases[] = {
-        {1, nullptr, passing_text(1, 0, one, 4, 1, 4)},
-        {1, &garbage, passing_text(1, 0, one, 4, 1, 4)},
-        {2, &other, passing_text(0, 1, one, 4, 1, 4)},
-        {3, &other, passing_text(1, 1, both, 5, 2, 7)},
-        {0, &other, passing_text(0, 0, none, 0, 0, 0)},
-        {4, &other, passing_text(0, 0, none, 0, 0, 0)},
-    };
-    for (const Case& c : cases) {
-        ChildResult r = load_in_child(c.x, identity_line, c.sb3);
-        EXPECT_EQ(r.out, c.expected) << "x = " << c.x;
-        EXPECT_TRUE(r.returned) << "x = " << c.x;
+    for (const std::string* sb3 : {static_cast<const std::string*>(nullptr), &garbage, &other}) {
+        ChildResult r = load_in_child(identity_line, sb3);
+        EXPECT_EQ(r.out, passing_text(1, one, 4, 1, 4)) << (sb3 ? *sb3 : "no sb3.txt");
+        EXPECT_TRUE(r.returned);
     }
 }
 
@@ -126,7 +111,7 @@ TEST(LoaderConsole, RecordsEndWhereTheirSixteenthValueEnds) {
         {"", 0},
     };
     for (const Case& c : cases) {
-        ChildResult r = load_in_child(1, c.text);
+        ChildResult r = load_in_child(c.text);
         std::string count_line = "\n" + std::to_string(c.records) + "  0  Setting valid array\n";
         EXPECT_NE(r.out.find(count_line), std::string::npos) << c.text << "\n" << r.out;
         EXPECT_TRUE(r.returned) << c.text;
@@ -149,7 +134,7 @@ TEST(LoaderConsole, SameSetTwiceEndsWithBadSc4) {
         "52428  52428\n"
         "61680  61680\n"
         "65280  65280\n";
-    ChildResult r = load_in_child(1, text);
+    ChildResult r = load_in_child(text);
     EXPECT_EQ(r.out, expected);
     EXPECT_EQ(r.status, 1);
 }
@@ -190,8 +175,8 @@ TEST(LoaderConsole, FullListLoadsWithItsCounts) {
     ASSERT_EQ(sboxes.size(), sb2_capacity);
     ListCounts c = count_list(sboxes);
     ASSERT_EQ(c.components, 2670u);
-    ChildResult r = load_in_child(1, test_lists::list_text(sboxes));
-    EXPECT_EQ(r.out, passing_text(sb2_capacity, 0, c.partial, c.components, sb2_capacity, c.triples));
+    ChildResult r = load_in_child(test_lists::list_text(sboxes));
+    EXPECT_EQ(r.out, passing_text(sb2_capacity, c.partial, c.components, sb2_capacity, c.triples));
     EXPECT_TRUE(r.returned);
 }
 

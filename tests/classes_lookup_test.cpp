@@ -31,7 +31,7 @@ std::vector<unsigned short> row(const unsigned short* w, int width) {
 }
 
 TEST(ClassTables, IdentityListFillsEveryTable) {
-    ASSERT_FALSE(load_here(1, identity_line).failed);
+    ASSERT_FALSE(load_here(identity_line).failed);
     EXPECT_EQ(tables.lcnt, 4u);
     EXPECT_EQ(tables.sbcnt, 1u);
     EXPECT_EQ(tables.sb3cnt, 4u);
@@ -60,7 +60,7 @@ TEST(ClassTables, IdentityListFillsEveryTable) {
 }
 
 TEST(ClassLookup, IdentityListAnswers) {
-    ASSERT_FALSE(load_here(1, identity_line).failed);
+    ASSERT_FALSE(load_here(identity_line).failed);
     EXPECT_EQ(tables.check_sb4(v3, v0, v2, v1), 1);
     EXPECT_EQ(tables.get_sb4(v3, v0, v2, v1), 0);
     EXPECT_EQ(tables.check_sb3(v2, v0, v3), 1);
@@ -79,7 +79,7 @@ TEST(ClassLookup, IdentityListAnswers) {
 
 // Every order of the arguments gives the same answer.
 TEST(ClassLookup, ArgumentOrderDoesNotMatter) {
-    ASSERT_FALSE(load_here(1, identity_line).failed);
+    ASSERT_FALSE(load_here(identity_line).failed);
     std::array<unsigned short, 4> w = {v0, v1, v2, v3};
     do {
         EXPECT_EQ(tables.get_sb4(w[0], w[1], w[2], w[3]), 0);
@@ -159,7 +159,7 @@ std::vector<Values> mixed_list() {
 TEST(ClassTables, MixedListTablesEqualTheModel) {
     std::vector<Values> sboxes = mixed_list();
     Model m = model_of(sboxes);
-    ASSERT_FALSE(load_here(1, test_lists::list_text(sboxes)).failed);
+    ASSERT_FALSE(load_here(test_lists::list_text(sboxes)).failed);
     ASSERT_EQ(tables.sbcnt, sboxes.size());
     ASSERT_EQ(m.sets.size(), sboxes.size());
     ASSERT_EQ(tables.lcnt, m.components.size());
@@ -191,7 +191,7 @@ TEST(ClassTables, MixedListTablesEqualTheModel) {
 TEST(ClassLookup, MixedListAnswersAsTheModel) {
     std::vector<Values> sboxes = mixed_list();
     Model m = model_of(sboxes);
-    ASSERT_FALSE(load_here(1, test_lists::list_text(sboxes)).failed);
+    ASSERT_FALSE(load_here(test_lists::list_text(sboxes)).failed);
     std::vector<unsigned short> words = m.components;
     words.push_back(0);
     words.push_back(1);
@@ -234,10 +234,10 @@ TEST(ClassLookup, MixedListAnswersAsTheModel) {
 // A second load answers only for its own list: nothing of the first one leaks through.
 TEST(ClassTables, SecondLoadStartsFromScratch) {
     std::vector<Values> sboxes = mixed_list();
-    ASSERT_FALSE(load_here(1, test_lists::list_text(sboxes)).failed);
+    ASSERT_FALSE(load_here(test_lists::list_text(sboxes)).failed);
     Words old = test_lists::coordinate_words(sboxes[5]);
     ASSERT_EQ(tables.check_sb4(old[0], old[1], old[2], old[3]), 1);
-    ASSERT_FALSE(load_here(1, identity_line).failed);
+    ASSERT_FALSE(load_here(identity_line).failed);
     EXPECT_EQ(tables.lcnt, 4u);
     EXPECT_EQ(tables.check_sb4(old[0], old[1], old[2], old[3]), 0);
     EXPECT_EQ(tables.check_sb3(old[0], old[1], old[2]), 0);
@@ -259,28 +259,26 @@ TEST(ClassTables, SecondLoadStartsFromScratch) {
 
 // No records at all: empty tables in which every lookup answers absent.
 TEST(ClassTables, EmptyListGivesEmptyTables) {
-    for (int x : {1, 0}) {
-        ASSERT_FALSE(load_here(1, identity_line).failed);
-        ASSERT_FALSE(load_here(x, "", identity_line).failed);
-        EXPECT_EQ(tables.lcnt, 0u);
-        EXPECT_EQ(tables.sbcnt, 0u);
-        EXPECT_EQ(tables.sb3cnt, 0u);
-        EXPECT_EQ(tables.valid[v0], -1);
-        EXPECT_EQ(tables.check_list(v0, v1), 0);
-        EXPECT_EQ(tables.check_sb3(v0, v1, v2), 0);
-        EXPECT_EQ(tables.get_sb4(v0, v1, v2, v3), -1);
-        EXPECT_EQ(tables.check_sb4(0, 0, 0, 0), 0);
-    }
+    ASSERT_FALSE(load_here(identity_line).failed);
+    ASSERT_FALSE(load_here("", identity_line).failed);
+    EXPECT_EQ(tables.lcnt, 0u);
+    EXPECT_EQ(tables.sbcnt, 0u);
+    EXPECT_EQ(tables.sb3cnt, 0u);
+    EXPECT_EQ(tables.valid[v0], -1);
+    EXPECT_EQ(tables.check_list(v0, v1), 0);
+    EXPECT_EQ(tables.check_sb3(v0, v1, v2), 0);
+    EXPECT_EQ(tables.get_sb4(v0, v1, v2, v3), -1);
+    EXPECT_EQ(tables.check_sb4(0, 0, 0, 0), 0);
 }
 
 // A load that stops at a fault throws it; what it left behind answers absent where no range
 // was built yet.
 TEST(ClassTables, FaultIsThrownNotExited) {
-    load_outcome r = load_here(1, identity_line + "0 1 2 x\n");
+    load_outcome r = load_here(identity_line + "0 1 2 x\n");
     EXPECT_TRUE(r.failed);
     EXPECT_EQ(r.message, "sb2.txt: record 2: \"x\" is not a number\n");
     EXPECT_EQ(r.status, 1);
-    r = load_here(1, identity_line + "0 2 1 3 4 6 5 7 8 10 9 11 12 14 13 15\n");
+    r = load_here(identity_line + "0 2 1 3 4 6 5 7 8 10 9 11 12 14 13 15\n");
     EXPECT_TRUE(r.failed);
     EXPECT_EQ(r.message.rfind("Bad sc4 at 0  1\n", 0), 0u);
     EXPECT_EQ(r.status, 1);

@@ -24,6 +24,14 @@ Bits word16(unsigned short w) {
     return Bits(&w, 16);
 }
 
+// The vector of a "0"/"1" text, bit 0 first.
+Bits bits_of(const std::string& text) {
+    Bits b(static_cast<unsigned>(text.size()));
+    for (size_t i = 0; i < text.size(); i++)
+        if (text[i] == '1') b.set_bit(static_cast<unsigned>(i));
+    return b;
+}
+
 TEST(BitsConstruction, LengthsAndStorage) {
     const unsigned cases[][2] = {{1, 1}, {16, 1}, {17, 2}, {32, 2}, {33, 3}, {65536, 4096}};
     for (const auto& c : cases) {
@@ -42,25 +50,7 @@ TEST(BitsConstruction, BadLengthsEndWithStatusOne) {
     const std::string length_msg = "ERROR in Bits::Bits(unsigned) : Invalid Length\n";
     expect_exit([] { Bits b(0u); }, length_msg, 1);
     expect_exit([] { Bits b(65537u); }, length_msg, 1);
-    expect_exit([] { Bits b(""); }, "ERROR in Bits::Bits(char *) : Invalid Length\n", 1);
-    std::string too_long(65537, '0');
-    expect_exit([&] { Bits b(too_long.c_str()); }, "ERROR in Bits::Bits(char *) : Invalid Length\n", 1);
-    EXPECT_EQ(Bits(std::string(65536, '1').c_str()).get_weight(), 65536u);
-}
-
-TEST(BitsConstruction, TextGivesBitsAndWeight) {
-    Bits b("0110");
-    EXPECT_EQ(b.get_len(), 4u);
-    EXPECT_EQ(b.word(0) & 0xf, 0x6);
-    EXPECT_EQ(Peek(b).cached(), 2u);
-}
-
-TEST(BitsConstruction, BadCharacterShownItselfOrByCode) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"01x", "x"}, {"0 1", "32"}, {"!", "!"}, {"~", "~"}, {"0\x7f", "127"}, {"\xe9", "-23"}, {"\t", "9"}};
-    for (const auto& c : cases)
-        expect_exit([&] { Bits b(c.first); },
-                    std::string("ERROR in Bits::Bits(char *) : Invalid Character (") + c.second + ")\n", 1);
+    EXPECT_EQ(bits_of(std::string(65536, '1')).get_weight(), 65536u);
 }
 
 TEST(BitsAccess, SingleBitChangesKeepTheWeightExact) {
@@ -70,8 +60,8 @@ TEST(BitsAccess, SingleBitChangesKeepTheWeightExact) {
     b.clr_bit(5);
     EXPECT_EQ(Peek(b).cached(), 1u);
     b.set_bit(7, 42);
-    b.comp_bit(3);
-    b.comp_bit(0);
+    b.clr_bit(3);
+    b.set_bit(0, 1);
     EXPECT_EQ(Peek(b).cached(), 2u);
     EXPECT_EQ(b.word(0), 0x81);
     Bits m = word16(0xaaaa);
@@ -86,10 +76,6 @@ TEST(BitsAccess, LocationsPastTheLengthEndWithStatusOne) {
     expect_exit([] { Bits(16).set_bit(16); }, set_msg, 1);
     expect_exit([] { Bits(20).clr_bit(20); }, set_msg, 1);
     expect_exit([] { Bits(40).set_bit(0xffffffffu, 1); }, set_msg, 1);
-    expect_exit([] { Bits(16).comp_bit(16); }, "ERROR in Bits::comp_bit : Invalid Location\n", 1);
-    expect_exit([] { Bits(16).print_bit(16); }, "ERROR in Bits::print_bit : Invalid Location\n", 1);
-    ChildResult r = run_in_child([] { word16(0xaaaa).print_bit(1); word16(0xaaaa).print_bit(0); });
-    EXPECT_EQ(r.out, "1 0 ");
 }
 
 TEST(BitsWeight, CountsOnceAndOnlyBitsBelowTheLength) {
@@ -105,7 +91,7 @@ TEST(BitsWeight, CountsOnceAndOnlyBitsBelowTheLength) {
 }
 
 TEST(BitsWeight, CountEqualToTheMarkerIsRecounted) {
-    Bits b(std::string(65536, '1').c_str());
+    Bits b = bits_of(std::string(65536, '1'));
     b.clr_bit(100);
     Peek p(b);
     EXPECT_EQ(p.get_weight(), 65535u);
@@ -128,17 +114,6 @@ TEST(BitsOperators, LogicUsesTheShorterLength) {
     unsigned short row[1] = {0xffff};
     EXPECT_EQ((a ^ row).word(0), 0x5555);
     EXPECT_EQ((row ^ a).get_weight(), 8u);
-    EXPECT_EQ(d(a, word16(0xaaab)), 1u);
-    EXPECT_EQ(d(row, a), 8u);
-}
-
-TEST(BitsOperators, ConcatenationPlacesBitsAcrossWords) {
-    EXPECT_EQ(text_of(Bits("0110") + Bits("101")), "0110101 ");
-    std::string s1 = "10110011100011110000101", s2 = "0111000000001111111110001010101011";
-    Bits j = Bits(s1.c_str()) + Bits(s2.c_str());
-    EXPECT_EQ(text_of(j), s1 + s2 + " ");
-    EXPECT_EQ(j.get_weight(), Bits((s1 + s2).c_str()).get_weight());
-    expect_exit([] { Bits(65536) + Bits(1); }, "ERROR in Bits::Bits(unsigned) : Invalid Length\n", 1);
 }
 
 TEST(BitsOperators, EqualityComparesEveryBitBelowTheLength) {
@@ -149,18 +124,6 @@ TEST(BitsOperators, EqualityComparesEveryBitBelowTheLength) {
     EXPECT_EQ(Bits(w, 32) == Bits(w, 48), 0);
     unsigned short hi = 0xf00d, lo = 0x000d;
     EXPECT_EQ(Bits(&hi, 4) == Bits(&lo, 4), -1);
-}
-
-TEST(BitsOperators, InvertComplementsBitsBelowTheLength) {
-    Bits a = word16(0xaaaa);
-    a.get_weight();
-    Bits i = a.invert();
-    EXPECT_EQ(i.word(0), 0x5555);
-    EXPECT_EQ(Peek(i).cached(), 8u);
-    Bits b("10110011100011110000");
-    Bits j = b.invert();
-    EXPECT_EQ(j.get_weight(), 10u);
-    EXPECT_EQ(text_of(j), "01001100011100001111 ");
 }
 
 TEST(BitsAssignment, StorageFollowsTheSourceWordCount) {
@@ -217,34 +180,6 @@ TEST(BitsReader, SkipWhiteReportsTheEnd) {
     EXPECT_TRUE(skipwt_eof(blank));
     EXPECT_FALSE(skipwt_eof(more));
     EXPECT_EQ(more.get(), 'a');
-}
-
-TEST(BitsFunctions, NonlinearityOverShortAndLongTables) {
-    EXPECT_EQ(word16(0x6996).N(), 0u);
-    EXPECT_EQ(word16(0x7888).N(), 6u);
-    EXPECT_EQ(word16(0x8000).N(), 1u);
-    EXPECT_EQ(word16(0x8000).LR(0), 1u);
-    EXPECT_EQ(word16(0xaaaa).LR(0), 8u);
-    EXPECT_EQ(word16(0xaaaa).LR(1), 0u);
-    Bits f(512);
-    for (unsigned x = 0; x < 512; x++) f.set_bit(x, __builtin_popcount(x & 0x103) & 1);
-    for (unsigned x : {5u, 300u, 511u}) f.comp_bit(x);
-    EXPECT_EQ(f.N(), 3u);
-    EXPECT_EQ(f.LR(3), 3u);
-    EXPECT_GE(f.LR(2), 253u);
-}
-
-TEST(BitsFunctions, TransformAndTransmuteMoveInputs) {
-    const unsigned identity[4] = {1, 2, 4, 8}, swap01[4] = {2, 1, 4, 8};
-    Bits x0 = word16(0xaaaa);
-    EXPECT_EQ(x0.transform(identity, 0) == x0, -1);
-    EXPECT_EQ(x0.transform(swap01, 0).word(0), 0xcccc);
-    EXPECT_EQ(x0.transform(identity, 1).word(0), 0x5555);
-    EXPECT_EQ(word16(0x0001).transmute(3).word(0), 0x0008);
-    expect_exit([] { Bits(12).transform(nullptr, 0); }, "ERROR in Bits::transform: length  not a power of 2\n", 1);
-    expect_exit([] { Bits(512).transform(nullptr, 0); }, "ERROR in Bits::transform: to big to transform\n", 1);
-    expect_exit([=] { word16(1).transform(identity, 16); }, "ERROR in Bits::set_bit : Invalid Location\n", 1);
-    expect_exit([] { word16(1).transmute(16); }, "ERROR in Bits::set_bit : Invalid Location\n", 1);
 }
 
 }  // namespace

@@ -324,7 +324,9 @@ TEST(ClusterJobs, ProveStoppedByTimeOrCtrlCGoesOn) {
             EXPECT_NE(kept.find("length " + decided[1].str() + " none"), std::string::npos) << "lost: " << l;
         }
         ASSERT_GT(last, 0) << "no length was decided before the stop: " << stopped.err;
-        ASSERT_LT(last, 11) << "the stop came too late to leave a length to resume";
+        // On a fast machine length 11 may be decided within the second: the resume then has
+        // nothing left to do, and must say so with the same file.
+        ASSERT_LE(last, 11) << stopped.err;
         EXPECT_NE(kept.find("result lower bound " + std::to_string(last + 1) + ", shortest unknown"), std::string::npos) << kept;
         EXPECT_EQ(kept.find("length " + std::to_string(last + 1)), std::string::npos) << kept;
 

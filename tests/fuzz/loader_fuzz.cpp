@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The tables are large: one set on the heap, loaded afresh for every input.
     static class_tables* const tables = new class_tables();
     try {
-        load_valid(*tables, 1, out);
+        load_valid(*tables, out);
     } catch (const sboxsearch::error& e) {
         if (out.str().find("Bad partial table") != std::string::npos) std::abort();
         if (e.status() != 1) std::abort();
