@@ -68,13 +68,14 @@ std::string fields_repr(const py::handle& self, const char* type, std::initializ
 }
 
 sb::emit_options emit_options_of(const std::string& lang, const std::string& type, const std::string& name,
-                                 const py::object& sbox, bool inverse) {
+                                 const py::object& sbox, bool inverse, bool harness) {
     sb::emit_options o;
     o.lang = lang;
     o.type = type;
     o.name = name;
     if (!sbox.is_none()) o.sbox = py::isinstance<py::str>(sbox) ? sbox.cast<std::string>() : sb::hex(sbox_of(sbox));
     o.inverse = inverse;
+    o.harness = harness;
     return o;
 }
 
@@ -370,21 +371,25 @@ void define_functions(py::module_& m) {
     m.def(
         "emit",
         [](const py::object& record, const std::string& lang, const std::string& type, const std::string& name,
-           const py::object& sbox, bool inverse) {
-            return sb::emit(record_text_of(record), emit_options_of(lang, type, name, sbox, inverse));
+           const py::object& sbox, bool inverse, bool harness) {
+            return sb::emit(record_text_of(record), emit_options_of(lang, type, name, sbox, inverse, harness));
         },
         py::arg("record"), py::kw_only(), py::arg("lang") = "c", py::arg("type") = "uint64_t",
         py::arg("name") = "sbox", py::arg("sbox") = py::none(), py::arg("inverse") = false,
-        "Code for a Record (or a record's text): lang \"c\", \"asm\" or \"dot\"; with sbox, code that\n"
-        "computes exactly that S-box (or its inverse), the wiring folded in.");
+        py::arg("harness") = false,
+        "Code for a Record (or a record's text) in the language lang, as sbtool emit --lang takes it (\"c\",\n"
+        "\"sse2\", \"avx2\", \"neon\", \"asm\", \"arm64\", \"riscv64\", \"verilog\", \"vhdl\", \"python\", \"dot\"\n"
+        "or \"svg\"); with sbox, code that computes exactly that S-box (or its inverse), the wiring\n"
+        "folded in; with harness, a self-test of all 16 inputs as well.");
     m.def(
         "emit_from_file",
         [](const std::string& path, long number, const std::string& lang, const std::string& type,
-           const std::string& name, const py::object& sbox, bool inverse) {
-            return sb::emit_from_file(path, number, emit_options_of(lang, type, name, sbox, inverse));
+           const std::string& name, const py::object& sbox, bool inverse, bool harness) {
+            return sb::emit_from_file(path, number, emit_options_of(lang, type, name, sbox, inverse, harness));
         },
         py::arg("path"), py::arg("number"), py::kw_only(), py::arg("lang") = "c", py::arg("type") = "uint64_t",
         py::arg("name") = "sbox", py::arg("sbox") = py::none(), py::arg("inverse") = false,
+        py::arg("harness") = false,
         "Code for the record with report number `number` in a search output file, as emit makes it.");
 }
 

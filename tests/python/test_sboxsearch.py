@@ -70,12 +70,16 @@ def test_one_pass_writes_what_sbtool_writes(tmp_path):
     assert all(f" {a}={getattr(o, a)!r}" in repr(o) for o in [summary, summary.figures] for a in dir(o) if a[0] != "_")
     on_two_threads = [r.text for r in sb.Search(dir=str(tmp_path / "sbtool"), passes=1, threads=2, force=True)]
     assert on_two_threads == [r.text for r in records]
-    for lang in ["c", "asm", "dot"]:
+    for lang, harness in [("c", False), ("asm", False), ("dot", False), ("python", True)]:
         for sbox in [None, sb.hex(sb.parse_sbox(read(SINGLE)))]:
             given = ["--sbox", sbox] if sbox else []
+            given += ["--harness"] if harness else []
             expected = sbtool("emit", "--lang", lang, *given, ref / "prgs1b.txt", records[0].number).stdout
-            assert sb.emit(records[0], lang=lang, sbox=sbox) == expected
-            assert sb.emit_from_file(str(ref / "prgs1b.txt"), records[0].number, lang=lang, sbox=sbox) == expected
+            assert sb.emit(records[0], lang=lang, sbox=sbox, harness=harness) == expected
+            path = str(ref / "prgs1b.txt")
+            assert sb.emit_from_file(path, records[0].number, lang=lang, sbox=sbox, harness=harness) == expected
+            if lang == "python":  # the harness checks all 16 inputs and fails with status 1 on a wrong one
+                assert subprocess.run([sys.executable, "-c", expected]).returncode == 0
 
 
 # Every stop happens on an event of the run (its second pass, its first record), not after a
