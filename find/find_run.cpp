@@ -131,6 +131,9 @@ void local_slots::start(const member_plan& p) {
     members_.start(p, member_dir(members_dir_, p.member), definition_.lists[static_cast<size_t>(p.sbox)]);
 }
 
+// More members than any find runs at once, whatever its threads and ranks.
+constexpr long members_started_together_at_most = 1 << 16;
+
 void take_members_on_disk(portfolio& findings, const std::string& dir, const find_definition& d) {
     const std::string base = members_path(dir);
     std::vector<long> members;
@@ -141,12 +144,21 @@ void take_members_on_disk(portfolio& findings, const std::string& dir, const fin
         if (std::to_string(std::stol(name)) == name && entry.is_directory()) members.push_back(std::stol(name));
     }
     std::sort(members.begin(), members.end());
+    long highest = -1;
     for (long k : members) {
         const std::string at = member_dir(base, k);
         // A folder with no output and no checkpoint holds nothing of the find (one made by hand,
         // or a member that had not begun to write): it is not taken as a member, nor planned.
         if (access((at + "/prgs1b.txt").c_str(), F_OK) != 0 && access((at + "/" + checkpoint_name).c_str(), F_OK) != 0)
             continue;
+        // Members start in order, a bounded number at a time, so a folder far beyond the members
+        // before it holds no run of this find; planning it would cost time and memory in
+        // proportion to its number.
+        if (k > highest + members_started_together_at_most)
+            data_error("cannot resume: " + printable(at) + " holds files, but lies beyond every member this find " +
+                       "can have started (the highest before it is " + std::to_string(highest) +
+                       "): it holds no run of this find; move it away");
+        highest = k;
         const member_plan p = findings.plan(k);
         const member_on_disk m = inspect_member(at, p, content_hash(d.lists[static_cast<size_t>(p.sbox)]));
         // A folder with no output and no finished pass holds nothing of the find (one made by

@@ -259,6 +259,21 @@ std::pair<Sbox, int> sample(std::mt19937& random, bool inverse, bool perms, int&
     }
 }
 
+// The prover decides every length from its start bound up to `expected`: none below it, and at
+// it a program of that length that computes a target.
+void expect_shortest_at(prove::prover& p, int expected, const std::vector<words>& targets) {
+    const auto never = std::chrono::steady_clock::time_point::max();
+    for (int length = p.start_bound(); length <= expected; length++) {
+        const prove::length_outcome o = p.decide(length, never);
+        ASSERT_TRUE(o.complete);
+        ASSERT_EQ(o.found, length == expected) << "at length " << length;
+        if (o.found) {
+            EXPECT_EQ(static_cast<int>(o.program.size()), expected);
+            EXPECT_TRUE(computes_target(o.program, targets));
+        }
+    }
+}
+
 TEST(ProveAgrees, WithABruteForceOnRandomSboxes) {
     struct row {
         const char* variants;
@@ -275,7 +290,6 @@ TEST(ProveAgrees, WithABruteForceOnRandomSboxes) {
                         {"inverse,perms", true, true, 2, 2, no_two_step}};
     std::mt19937 random(20261213);
     prove::transposition_table table(size_t{1} << 22);
-    const auto never = std::chrono::steady_clock::time_point::max();
     int fives = 2;
     for (const row& r : rows)
         for (int k = 0; k < 4; k++) {
@@ -288,15 +302,7 @@ TEST(ProveAgrees, WithABruteForceOnRandomSboxes) {
             prove::prover p(targets, settings, table);
             SCOPED_TRACE(std::string(r.variants) + " sample " + std::to_string(k) + " " + text_of(s));
             EXPECT_LE(p.start_bound(), expected);
-            for (int length = p.start_bound(); length <= expected; length++) {
-                const prove::length_outcome o = p.decide(length, never);
-                ASSERT_TRUE(o.complete);
-                ASSERT_EQ(o.found, length == expected) << "at length " << length;
-                if (o.found) {
-                    EXPECT_EQ(static_cast<int>(o.program.size()), expected);
-                    EXPECT_TRUE(computes_target(o.program, targets));
-                }
-            }
+            expect_shortest_at(p, expected, targets);
         }
     EXPECT_EQ(fives, 0) << "no sample needed 5 instructions";
 }
@@ -338,7 +344,6 @@ bool tight_program(std::mt19937& random, const longer_row& r, int length, uint64
 void agrees_on_longer_programs(const std::vector<longer_row>& rows, uint64_t budget, uint32_t seed) {
     std::mt19937 random(seed);
     prove::transposition_table table(size_t{1} << 22);
-    const auto never = std::chrono::steady_clock::time_point::max();
     for (const longer_row& r : rows)
         for (const int expected : r.lengths) {
             Sbox s;
@@ -352,15 +357,7 @@ void agrees_on_longer_programs(const std::vector<longer_row>& rows, uint64_t bud
             prove::prover p(targets, settings, table);
             SCOPED_TRACE(std::string(r.variants) + " shortest " + std::to_string(expected) + " " + text_of(s));
             ASSERT_LE(p.start_bound(), expected);
-            for (int length = p.start_bound(); length <= expected; length++) {
-                const prove::length_outcome o = p.decide(length, never);
-                ASSERT_TRUE(o.complete);
-                ASSERT_EQ(o.found, length == expected) << "at length " << length;
-                if (o.found) {
-                    EXPECT_EQ(static_cast<int>(o.program.size()), expected);
-                    EXPECT_TRUE(computes_target(o.program, targets));
-                }
-            }
+            expect_shortest_at(p, expected, targets);
         }
 }
 

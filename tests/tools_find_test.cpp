@@ -375,16 +375,25 @@ TEST(Find, SBoxAndItsInverseShareTheirMembers) {
 
 // A resume ignores folders under members/ that hold no run, whatever their number, and costs
 // no memory in proportion to it.
-TEST(Find, ResumeIgnoresEmptyMemberFolders) {
+TEST(Find, ResumeIgnoresEmptyMemberFoldersAndRefusesStrayOnes) {
     const find_run f = new_find({SBTOOL_PATH}, {"--members", "1", "--threads", "1"});
     ASSERT_EQ(wait_for_exit(start(f.argv, f.dir)), 0) << read_file(f.dir + "/err");
     ASSERT_TRUE(make_dir(f.dir + "/find/members/99999999") && make_dir(f.dir + "/find/members/999999999"));
+    // A folder that holds files far beyond the members run is refused, not planned.
+    write_file(f.dir + "/find/members/999999999/prgs1b.txt", "");
 #if defined(__SANITIZE_ADDRESS__)
     const std::string limit = "";  // an address-space limit stops the sanitizer's own start-up
 #else
     const std::string limit = "ulimit -v 600000 && ";
 #endif
-    const tool_result r = shell(limit + SBTOOL_PATH " find --resume --members 2 --dir " + quoted(f.dir + "/find"));
+    const std::string resume = limit + SBTOOL_PATH " find --resume --members 2 --dir " + quoted(f.dir + "/find");
+    const tool_result refused = shell(resume);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "sbtool find: cannot resume: " + f.dir + "/find/members/999999999 holds files, but lies beyond "
+                           "every member this find can have started (the highest before it is 0): it holds no run of "
+                           "this find; move it away\n");
+    ASSERT_EQ(std::remove((f.dir + "/find/members/999999999/prgs1b.txt").c_str()), 0);
+    const tool_result r = shell(resume);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("members done: 2 (0-1)\nby limits: 16/7,11,14 2, 17/8,12,15 0, 18/9,13,16 0, 19/10,14,17 0, "
                          "20/11,15,18 0\n\n"),
