@@ -86,6 +86,7 @@ def test_one_pass_writes_what_sbtool_writes(tmp_path):
 # time, so that the run is still in one of the two passes the resumed run ends with.
 def in_second_pass(act):
     def on_progress(p):
+        assert all(f" {a}={getattr(p, a)!r}" in repr(p) for a in dir(p) if a[0] != "_")
         if p.pass_number == 1:
             act()
     return on_progress
