@@ -307,6 +307,7 @@ int cluster_find_command(worker_ranks& ranks, const std::vector<std::string>& ar
 }
 
 int serve_find() {
+    leave_stops_to_rank_zero();
     report_out_of_memory_on_stderr("sbtool-mpi find: rank " + std::to_string(own_rank()) + ": ");
     end_on_out_of_memory(false);
     cluster_settings settings;

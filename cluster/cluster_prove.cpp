@@ -3,7 +3,6 @@
 #include <mpi.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -119,11 +118,7 @@ int cluster_prove_command(const std::vector<std::string>& args, std::ostream& ou
 }
 
 int serve_prove() {
-    // A stop is rank 0's to handle (mpirun passes SIGINT and SIGTERM to every rank): it keeps
-    // the lengths decided, says how to go on and ends, and mpirun then ends this rank. Were this
-    // rank to end first, mpirun could end rank 0 before its note got out.
-    std::signal(SIGINT, SIG_IGN);
-    std::signal(SIGTERM, SIG_IGN);
+    leave_stops_to_rank_zero();
     std::unique_ptr<transposition_table> table;
     std::unique_ptr<prover> solver;
     std::vector<coordinate_set> current;

@@ -1,9 +1,15 @@
 #include "cluster/messages.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <thread>
+
+void leave_stops_to_rank_zero() {
+    std::signal(SIGINT, SIG_IGN);
+    std::signal(SIGTERM, SIG_IGN);
+}
 
 std::chrono::microseconds idle_pause::next() {
     const std::chrono::microseconds now = pause_;

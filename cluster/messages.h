@@ -69,6 +69,11 @@ std::vector<char> ready_message(int32_t threads, const std::string& fault);
 // Reads a ready message; false when it is malformed.
 bool read_ready_message(const std::vector<char>& bytes, int32_t& threads, std::string& fault);
 
+// On a rank other than 0: leaves SIGINT and SIGTERM (which mpirun passes to every rank) to rank
+// 0, which keeps what is done, says how to go on and then releases the other ranks. Were this
+// rank to end first, mpirun could end rank 0 before its note got out.
+void leave_stops_to_rank_zero();
+
 // This rank's number and the number of ranks in the job.
 int own_rank();
 int rank_count();

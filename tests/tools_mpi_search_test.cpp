@@ -340,6 +340,25 @@ TEST(ClusterJobs, ProveStoppedByTimeOrCtrlCGoesOn) {
 }
 
 // --version is printed by rank 0 alone, however many ranks run; the usage names it.
+// A Ctrl-C to mpirun while members run on both ranks: rank 0 marks them stopped in find.txt and
+// says how to go on, every time (the other ranks leave the stop to it; ending first, they could
+// make mpirun end rank 0 before its line got out).
+TEST(ClusterJobs, FindStoppedByCtrlCSaysHowToGoOn) {
+    SKIP_WITHOUT_MPI();
+    for (int attempt = 0; attempt < 2; attempt++) {
+        const std::string dir = make_temp_dir(), find = dir + "/find";
+        const pid_t pid = start_job({"-np", "2", SBTOOL_MPI_PATH, "find", "--threads", "1", "--dir", find, "c56b90ad3ef84712"},
+                                    dir + "/out", dir + "/err");
+        ASSERT_TRUE(wait_for_text(find + "/find.txt", "running (their records so far count): "));
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        kill(pid, SIGINT);
+        EXPECT_NE(finish_job(pid), 0);
+        EXPECT_EQ(read_file(dir + "/err"), std::string("sbtool-mpi find: stopped; go on with: mpirun -np 2 ") +
+                                               SBTOOL_MPI_PATH + " find --resume --dir " + find + " --threads 1\n");
+        EXPECT_EQ(read_file(find + "/find.txt").find("running"), std::string::npos);
+    }
+}
+
 TEST(ClusterJobs, VersionComesFromRankZeroAlone) {
     SKIP_WITHOUT_MPI();
     const tool_result r = run_job({"-np", "3", SBTOOL_MPI_PATH, "--version"});
