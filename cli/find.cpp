@@ -225,15 +225,5 @@ int find_command(const std::vector<std::string>& args, std::ostream& out, std::o
     take_members_on_disk(findings, o.dir, d);
     local_slots threads(o.threads, o.dir, d, findings);
     const find_outcome outcome = run_find(findings, {&threads}, o.bounds, o.dir);
-    out << findings.text();
-    if (!outcome.fault.empty()) {
-        out.flush();
-        err << "sbtool find: " << outcome.fault << "; its records so far count, and a resume runs it again: "
-            << resume << "\n";
-        return status_bad_data;
-    }
-    if (!outcome.all_done)
-        err << "sbtool find: " << findings.members_done() << " members done " << where(o.dir)
-            << "; go on with: " << resume << "\n";
-    return 0;
+    return end_find_command("sbtool find", findings, outcome, " " + where(o.dir), resume, out, err);
 }

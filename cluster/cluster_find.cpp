@@ -294,16 +294,7 @@ int cluster_find_command(worker_ranks& ranks, const std::vector<std::string>& ar
         std::cerr << "sbtool-mpi find: " << e.what() << "\n";
         MPI_Abort(MPI_COMM_WORLD, status_bad_data);
     }
-    out << findings.text();
-    if (!outcome.fault.empty()) {
-        out.flush();
-        err << "sbtool-mpi find: " << outcome.fault << "; its records so far count, and a resume runs it again: "
-            << resume << "\n";
-        return status_bad_data;
-    }
-    if (!outcome.all_done)
-        err << "sbtool-mpi find: " << findings.members_done() << " members done; go on with: " << resume << "\n";
-    return 0;
+    return end_find_command("sbtool-mpi find", findings, outcome, "", resume, out, err);
 }
 
 int serve_find() {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <thread>
 
 #include "foundation/out_of_memory.h"
@@ -235,6 +236,20 @@ find_outcome run_find(portfolio& findings, const std::vector<member_slots*>& slo
     writer.write(findings, true);
     outcome.all_done = bounds.members >= 0 && next_to_run(findings, 0) >= bounds.members;
     return outcome;
+}
+
+int end_find_command(const std::string& name, const portfolio& findings, const find_outcome& outcome,
+                     const std::string& place, const std::string& resume, std::ostream& out, std::ostream& err) {
+    out << findings.text();
+    if (!outcome.fault.empty()) {
+        out.flush();
+        err << name << ": " << outcome.fault << "; its records so far count, and a resume runs it again: " << resume
+            << "\n";
+        return status_bad_data;
+    }
+    if (!outcome.all_done)
+        err << name << ": " << findings.members_done() << " members done" << place << "; go on with: " << resume << "\n";
+    return 0;
 }
 
 void write_findings(const portfolio& findings, const std::string& dir) {

@@ -3,6 +3,7 @@
 // they change and, on a terminal, a live table on standard error.
 #pragma once
 
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,12 @@ struct find_outcome {
 // SIGTERM) ends the process once the members running are marked stopped in those files.
 find_outcome run_find(portfolio& findings, const std::vector<member_slots*>& slots, const find_bounds& bounds,
                       const std::string& dir);
+
+// The end of a find command named `name` ("sbtool find"): the findings on out; on err, the
+// member's fault, or how many members are done `place` (" here", or empty) when the bounds left
+// some, each with the command `resume` that goes on. Returns the exit status.
+int end_find_command(const std::string& name, const portfolio& findings, const find_outcome& outcome,
+                     const std::string& place, const std::string& resume, std::ostream& out, std::ostream& err);
 
 // Writes find.txt, find.json, report.html and the C files of the findings into dir, each whole, where they
 // changed since the last call.
