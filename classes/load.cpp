@@ -93,7 +93,6 @@ struct list_loader {
         }
     }
 
-
     // ---- Phase 1: reading ----
 
     // The token shown in a message: at most 20 characters, non-printable ones as '?'.

@@ -9,7 +9,6 @@ namespace prove {
 
 namespace {
 
-constexpr uint32_t key_bits = 0x1ffff;
 constexpr int generation_shift = 17;
 constexpr uint32_t generation_count = 128;  // generations 1..127; 0 marks an empty entry's
 constexpr int left_shift = 24;
