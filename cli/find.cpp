@@ -82,7 +82,9 @@ const char* const find_options_help =
     "                    (default 16,17,18,19,20)\n"
     "  --proofs DIR      read DIR/prove.json, which sbtool prove --dir DIR writes: beside each\n"
     "                    length, \"proven >= B\" for a bound proven with at least the find's\n"
-    "                    variants, and \"shortest\" when the length meets it\n"
+    "                    variants, and \"shortest\" when the length meets it; given several\n"
+    "                    times, the highest bound of them all. A file whose bound exceeds a\n"
+    "                    program the find holds is refused (status 1 at the end)\n"
     "  --lang LIST       also write each S-box's code in these languages of sbtool emit --lang,\n"
     "                    separated by commas (sse2,avx2,verilog,...): NAME.sse2.c, NAME.avx2.c,\n"
     "                    NAME.neon.c, NAME.x86_64.s (asm), NAME.arm64.s, NAME.riscv64.s, NAME.v,\n"
@@ -142,8 +144,9 @@ find_options read_find_options(const command_line& line) {
     }
     o.limits_given = line.has("limits");
     if (o.limits_given) o.settings = read_limit_settings(line.value_or("limits", ""));
-    o.proofs = line.value_or("proofs", "");
-    if (line.has("proofs") && o.proofs.empty()) usage_error("--proofs takes the directory of a sbtool prove");
+    o.proofs = line.values_of("proofs");
+    for (const std::string& dir : o.proofs)
+        if (dir.empty()) usage_error("--proofs takes the directory of a sbtool prove");
     o.resume = line.flag("resume");
     if (!o.resume) require_operands(line, 1, SIZE_MAX, {"SBOX"});
     o.named = expand_sbox_args(line.operands, true);
@@ -179,7 +182,7 @@ find_definition set_up_find(const find_options& o, const std::string& program) {
         data_error(printable(foreign) + " is not a file of this find, which would write its " +
                    (foreign_code.empty() ? "report" : "code") + " there: move it away or give another --dir");
     // A --proofs that cannot be read is refused before the find writes anything.
-    if (!o.proofs.empty()) read_proofs(o.proofs, d);
+    for (const std::string& dir : o.proofs) read_proofs(dir, d);
     if (!o.resume) save_definition(o.dir, d);
     probe_lists(o.dir, d);
     return d;
@@ -192,7 +195,7 @@ std::string resume_command(const std::string& program, const find_options& o) {
     if (!o.time_given.empty()) text += " --time " + shell_word(o.time_given);
     if (o.threads_given) text += " --threads " + std::to_string(o.threads);
     if (!o.langs_given.empty()) text += " --lang " + shell_word(o.langs_given);
-    if (!o.proofs.empty()) text += " --proofs " + shell_word(o.proofs);
+    for (const std::string& dir : o.proofs) text += " --proofs " + shell_word(dir);
     return text;
 }
 
@@ -221,7 +224,7 @@ int find_command(const std::vector<std::string>& args, std::ostream& out, std::o
     arm_stop_note();
     portfolio findings(d);
     findings.set_code_languages(o.langs);
-    if (!o.proofs.empty()) findings.take_bounds(read_proofs(o.proofs, d));
+    for (const std::string& dir : o.proofs) findings.take_bounds(read_proofs(dir, d), proofs_file(dir));
     take_members_on_disk(findings, o.dir, d);
     local_slots threads(o.threads, o.dir, d, findings);
     const find_outcome outcome = run_find(findings, {&threads}, o.bounds, o.dir);

@@ -18,7 +18,7 @@ struct find_options {
     bool variants_given = false;
     std::vector<limit_setting> settings = default_settings();
     bool limits_given = false;
-    std::string proofs;  // --proofs DIR; empty when not given
+    std::vector<std::string> proofs;  // each --proofs DIR, in order; empty when not given
     bool resume = false;
     std::vector<sourced_sbox> named;  // empty with --resume when none are given
     std::string time_given;           // --time as given; empty when not

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "prove/prover.h"
@@ -21,6 +22,8 @@
 #include "find/find_plan.h"
 #include "formats/input_file.h"
 #include "formats/json.h"
+#include "formats/names.h"
+#include "foundation/out_of_memory.h"
 #include "find/member_runs.h"
 #include "cli/prove_spread.h"
 #include "run/search_options.h"
@@ -178,17 +181,19 @@ std::vector<coordinate_set> targets_of(const sourced_sbox& s, const variant_opti
     return sets;
 }
 
-// The variant a program computes and the register of each of its output bits; a bad-data
-// error when it computes none (the prover's answer would be wrong).
+// The variant a program computes and the register of each of its output bits.
 struct computed_variant {
     std::string sbox;
     std::array<int, 4> outputs;
 };
 
-computed_variant check_program(const sourced_sbox& s, const variant_options& v, const std::vector<instruction>& program) {
+// What a program computes of the S-box's variants: none when it is not a valid program or
+// computes none of them.
+std::optional<computed_variant> computed_by(const sourced_sbox& s, const variant_options& v,
+                                            const std::vector<instruction>& program) {
     prove::machine_state m = prove::start_state();
     for (const instruction& x : program) {
-        if (!is_valid(x, m)) data_error("internal fault: the program found for " + hex_text(s.values) + " is not valid");
+        if (!is_valid(x, m)) return std::nullopt;
         execute(x, m);
     }
     const int used = m.spare_in_use ? register_count : register_count - 1;
@@ -209,7 +214,12 @@ computed_variant check_program(const sourced_sbox& s, const variant_options& v, 
         c.sbox = hex_text(values);
         return c;
     }
-    data_error("internal fault: the program found for " + hex_text(s.values) + " computes none of its variants");
+    return std::nullopt;
+}
+
+std::string computes_text(const computed_variant& c) {
+    return c.sbox + ", output bits 0..3 in registers " + std::to_string(c.outputs[0]) + "," +
+           std::to_string(c.outputs[1]) + "," + std::to_string(c.outputs[2]) + "," + std::to_string(c.outputs[3]);
 }
 
 std::string seconds_text(double seconds) {
@@ -223,11 +233,13 @@ std::string result_text(const sbox_proof& p) {
            (p.found() ? std::to_string(p.lower_bound()) : std::string("unknown"));
 }
 
-// prove.txt: a header, then per S-box its line, its lengths, its program and its result.
-std::string text_of(const proof_file& f) {
+// prove.txt: a header, then per S-box its line, its lengths, its program and its result. For a
+// terminal (`shown`) the names are made visible, as the file keeps them as they were given.
+std::string text_of(const proof_file& f, bool shown = false) {
     std::string text = "# sbtool prove, variants " + variants_text(f.variants) + "\n";
     for (const sbox_proof& p : f.sboxes) {
-        text += "sbox " + hex_text(p.sbox.values) + (p.sbox.name.empty() ? "" : " " + p.sbox.name) + "\n";
+        const std::string name = shown ? shown_name(p.sbox.name) : p.sbox.name;
+        text += "sbox " + hex_text(p.sbox.values) + (name.empty() ? "" : " " + name) + "\n";
         text += "start bound " + std::to_string(p.start_bound) + "\n";
         for (const length_record& l : p.lengths)
             text += "length " + std::to_string(l.length) + (l.found ? " found " : " none ") + seconds_text(l.seconds) +
@@ -351,11 +363,36 @@ proof_file load(const std::string& dir) {
         }
     }
     if (number == 0) bad();
+    // A program read back is run before it is believed: it must be as long as the length it was
+    // found at and compute the S-box or one of its variants.
+    for (sbox_proof& p : f.sboxes) {
+        if (!p.found() && p.program.empty()) continue;
+        const std::string what = "cannot resume: " + printable(path) + ": the program kept for " + shown_name(p.name());
+        if (!p.found()) data_error(what + " belongs to no length found; restore the file or start again");
+        std::vector<instruction> program;
+        for (const std::string& text : p.program) {
+            instruction x{};
+            if (!parse_instruction(text, x))
+                data_error(what + " holds \"" + printable(text) + "\", which is no instruction; restore the file or start again");
+            program.push_back(x);
+        }
+        const std::optional<computed_variant> c = computed_by(p.sbox, f.variants, program);
+        if (static_cast<int>(program.size()) != p.lower_bound() || !c)
+            data_error(what + " does not compute it in " + std::to_string(p.lower_bound()) +
+                       " instructions; restore the file or start again");
+        p.computes = computes_text(*c);
+    }
     return f;
 }
 
-std::string resume_command(const std::string& command, const std::string& dir) {
-    return command + " --resume" + (dir.empty() ? std::string() : " --dir " + shell_word(dir));
+// The command that goes on with the proof: the program as it was run, with the options given
+// that a resume does not keep (the S-boxes and variants are kept in prove.txt).
+std::string resume_command(const prove_spread& spread, const command_line& line, const std::string& dir) {
+    std::string text = (spread.resume_head.empty() ? shell_word(program_path()) + " prove" : spread.resume_head) + " --resume";
+    if (!dir.empty()) text += " --dir " + shell_word(dir);
+    for (const char* option : {"threads", "time", "time-each", "up-to", "memory", "without"})
+        if (line.has(option)) text += std::string(" --") + option + " " + shell_word(line.value_or(option, ""));
+    return text;
 }
 
 }  // namespace
@@ -414,8 +451,9 @@ int prove_command(const std::vector<std::string>& args, std::ostream& out, std::
         for (const sourced_sbox& s : named) f.sboxes.push_back({s, 0, {}, {}, {}});
     }
 
+    const std::string go_on = resume_command(spread, line, dir);
     install_clean_stop();
-    set_stop_note(spread.command + ": stopped; go on with: " + resume_command(spread.command, dir) + "\n");
+    set_stop_note(spread.command + ": stopped; go on with: " + go_on + "\n");
     arm_stop_note();
     using clock = std::chrono::steady_clock;
     const clock::time_point deadline =
@@ -449,29 +487,28 @@ int prove_command(const std::vector<std::string>& args, std::ostream& out, std::
             const double took = std::chrono::duration<double>(clock::now() - begun).count();
             if (!o.complete) {
                 if (own_deadline == deadline) stopped = true;
-                else cut_short += (cut_short.empty() ? "" : ", ") + p.name();
+                else cut_short += (cut_short.empty() ? "" : ", ") + shown_name(p.name());
                 break;
             }
             p.lengths.push_back({length, o.found, took, static_cast<unsigned long long>(o.nodes)});
             if (o.found) {
-                const computed_variant c = check_program(p.sbox, f.variants, o.program);
+                const std::optional<computed_variant> c = computed_by(p.sbox, f.variants, o.program);
+                if (!c) broken_invariant("the program found for " + hex_text(p.sbox.values) + " computes none of its variants");
                 p.program.clear();
                 for (const instruction& x : o.program) p.program.push_back(instruction_text(x));
-                p.computes = c.sbox + ", output bits 0..3 in registers " + std::to_string(c.outputs[0]) + "," +
-                             std::to_string(c.outputs[1]) + "," + std::to_string(c.outputs[2]) + "," +
-                             std::to_string(c.outputs[3]);
+                p.computes = computes_text(*c);
             }
             save(dir, f);
-            err << spread.command << ": " << p.name() << " length " << length << ": " << (o.found ? "found" : "none") << " ("
+            err << spread.command << ": " << shown_name(p.name()) << " length " << length << ": " << (o.found ? "found" : "none") << " ("
                 << seconds_text(took) << " s, " << o.nodes << " nodes)\n";
         }
     }
     save(dir, f);
-    out << text_of(f);
+    out << text_of(f, true);
     if (!cut_short.empty())
         err << spread.command << ": time is up for " << cut_short << " (--time-each); go on with: "
-            << resume_command(spread.command, dir)
+            << go_on
             << "\n";
-    if (stopped) err << spread.command << ": time is up; go on with: " << resume_command(spread.command, dir) << "\n";
+    if (stopped) err << spread.command << ": time is up; go on with: " << go_on << "\n";
     return 0;
 }

@@ -12,6 +12,8 @@
 
 struct prove_spread {
     std::string command = "sbtool prove";  // the command named in progress lines and resume hints
+    // The command as a user runs it again to go on (empty: this program's path and " prove").
+    std::string resume_head;
     std::string help_head;                 // printed before the options in --help
     int share_count = 1;                   // this process walks the subtrees i with i % share_count == 0
     // Called before this process walks its share of a length: the target set, the settings,

@@ -281,7 +281,7 @@ int cluster_find_command(worker_ranks& ranks, const std::vector<std::string>& ar
     arm_stop_note();
     portfolio findings(d);
     findings.set_code_languages(o.langs);
-    if (!o.proofs.empty()) findings.take_bounds(read_proofs(o.proofs, d));
+    for (const std::string& dir : o.proofs) findings.take_bounds(read_proofs(dir, d), proofs_file(dir));
     find_outcome outcome;
     try {
         take_members_on_disk(findings, o.dir, d);

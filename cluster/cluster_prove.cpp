@@ -9,6 +9,8 @@
 
 #include "cluster/messages.h"
 #include "cli/prove_spread.h"
+#include "formats/tool.h"
+#include "run/search_setup.h"
 
 using namespace prove;
 
@@ -88,6 +90,7 @@ int cluster_prove_command(const std::vector<std::string>& args, std::ostream& ou
     const stop_on_exit release;
     prove_spread spread;
     spread.command = "mpirun -np " + std::to_string(rank_count()) + " sbtool-mpi prove";
+    spread.resume_head = "mpirun -np " + std::to_string(rank_count()) + " " + shell_word(program_path()) + " prove";
     spread.help_head =
         "usage: mpirun -np P sbtool-mpi prove [OPTIONS] SBOX...\n"
         "\n"

@@ -7,6 +7,7 @@
 #include "foundation/whole_file.h"
 #include "formats/input_file.h"
 #include "formats/tool.h"
+#include "prove/machine.h"
 
 namespace {
 
@@ -121,10 +122,34 @@ private:
     size_t at_ = 0;
 };
 
+// Whether the program of an entry (instruction texts, as prove writes them) computes the S-box
+// or one of the variants proved, on the prover's machine.
+bool computes_variant(const value& program, const sbox_values& sbox, const variant_options& proved) {
+    prove::machine_state m = prove::start_state();
+    for (const value& text : program.items) {
+        prove::instruction x{};
+        if (text.kind != value::string || !prove::parse_instruction(text.text, x) || !prove::is_valid(x, m)) return false;
+        prove::execute(x, m);
+    }
+    sourced_sbox named;
+    named.values = sbox;
+    for (const Sbox& t : target_variants({named}, proved)) {
+        prove::coordinate_set words{};
+        for (int i = 0; i < 4; i++)
+            for (int x = 0; x < 16; x++) words[i] = static_cast<uint16_t>(words[i] | (t.n[x] >> i & 1) << x);
+        if (prove::holds(m, words)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
+std::string proofs_file(const std::string& dir) {
+    return dir + "/prove.json";
+}
+
 std::vector<proven_bounds> read_proofs(const std::string& dir, const find_definition& d) {
-    const std::string path = dir + "/prove.json";
+    const std::string path = proofs_file(dir);
     bool exists = false;
     const std::string text = read_if_present(path, &exists);
     if (!exists) data_error("--proofs: " + printable(path) + " is missing: give the --dir of a sbtool prove");
@@ -153,7 +178,17 @@ std::vector<proven_bounds> read_proofs(const std::string& dir, const find_defini
         } catch (const tool_error&) {
             data_error("--proofs: " + printable(path) + " holds an S-box that is not a bijection");
         }
+        const std::string of = "--proofs: " + printable(path) + " is refused: S-box " + hex_text(proved_sbox);
+        if (bound->count != static_cast<int>(bound->count) || bound->count < 0 || bound->count > 65)
+            data_error(of + " has a lower bound that no proof gives; prove it again");
         const int b = static_cast<int>(bound->count);
+        // A program kept beside the bound is run: it must compute the S-box (or a variant proved)
+        // in exactly the bound's instructions, else the file contradicts itself.
+        const value* program = entry.at("program");
+        if (program && program->kind == value::array &&
+            (static_cast<int>(program->items.size()) != b || !computes_variant(*program, proved_sbox, proved)))
+            data_error(of + " keeps a program that does not compute it in " + std::to_string(b) +
+                       " instructions; prove it again");
         for (size_t i = 0; i < d.named.size(); i++) {
             const sbox_values& s = d.named[i].values;
             const sbox_values inverse = inverse_of(s);

@@ -17,6 +17,8 @@ struct proven_bounds {
     int inverse = -1;  // the same for its inverse
 };
 
+// The prove.json of a sbtool prove --dir DIR.
+std::string proofs_file(const std::string& dir);
 // Per named S-box of d, the highest bound of DIR/prove.json that holds for it. A bad-data error
 // in one line when the file is missing or is not prove's.
 std::vector<proven_bounds> read_proofs(const std::string& dir, const find_definition& d);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <ostream>
+#include <sstream>
 #include <thread>
 
 #include "foundation/out_of_memory.h"
@@ -241,6 +242,12 @@ find_outcome run_find(portfolio& findings, const std::vector<member_slots*>& slo
 int end_find_command(const std::string& name, const portfolio& findings, const find_outcome& outcome,
                      const std::string& place, const std::string& resume, std::ostream& out, std::ostream& err) {
     out << findings.text();
+    const std::string refusal = findings.refusal();
+    if (!refusal.empty()) {
+        out.flush();
+        std::istringstream lines(refusal);
+        for (std::string line; std::getline(lines, line);) err << name << ": " << line << "\n";
+    }
     if (!outcome.fault.empty()) {
         out.flush();
         err << name << ": " << outcome.fault << "; its records so far count, and a resume runs it again: " << resume
@@ -249,7 +256,7 @@ int end_find_command(const std::string& name, const portfolio& findings, const f
     }
     if (!outcome.all_done)
         err << name << ": " << findings.members_done() << " members done" << place << "; go on with: " << resume << "\n";
-    return 0;
+    return refusal.empty() ? 0 : status_bad_data;
 }
 
 void write_findings(const portfolio& findings, const std::string& dir) {

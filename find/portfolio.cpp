@@ -128,17 +128,22 @@ bool any_helper_holds(const std::vector<named_result>& results) {
 
 const char* const kind_names[] = {"search", "shrunk", "constructive"};
 
+// Whether the program held for s is proven shortest: its length meets the bound.
+bool meets(const shortest& s, int bound) {
+    return bound >= 0 && s.holder && s.length == bound;
+}
+
 // Beside a length: ">= B" for a proven bound B, "shortest" when the length meets it.
 std::string bound_text(const shortest& s, int bound) {
     if (bound < 0) return "-";
-    return s.holder && s.length <= bound ? "shortest" : ">= " + std::to_string(bound);
+    return meets(s, bound) ? "shortest" : ">= " + std::to_string(bound);
 }
 
 void write_bound(json_writer& json, const char* key, const char* met_key, const shortest& s, int bound) {
     json.key(key);
     if (bound >= 0) json.value(bound);
     else json.null();
-    json.key(met_key).value(bound >= 0 && s.holder && s.length <= bound);
+    json.key(met_key).value(meets(s, bound));
 }
 
 std::string sum_text(const named_result& n) {
@@ -287,6 +292,7 @@ void portfolio::task_done(const helper_task& task, const std::string& result) {
     if (task.shrink) shrunk_[task.source] = made;
     else constructed_[static_cast<size_t>(task.number - 1)] = made;
     combine();
+    reconcile_bounds();
     version_++;
 }
 
@@ -399,7 +405,10 @@ std::string portfolio::take(long member, const std::string& output) {
             }
         }
         if (!matched) unmatched_++;
-        if (climbed) combine();
+        if (climbed) {
+            combine();
+            reconcile_bounds();
+        }
         m.records = r.number;
         version_++;
     }
@@ -434,10 +443,41 @@ void portfolio::members_stopped() {
     version_++;
 }
 
-void portfolio::take_bounds(std::vector<proven_bounds> bounds) {
+void portfolio::take_bounds(std::vector<proven_bounds> bounds, const std::string& path) {
     std::lock_guard<std::mutex> hold(lock_);
-    bounds_ = std::move(bounds);
+    proofs_.push_back({path, std::move(bounds), false});
+    reconcile_bounds();
     version_++;
+}
+
+std::string portfolio::refusal() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return refusal_;
+}
+
+proven_bounds portfolio::bounds_of(size_t sbox) const {
+    proven_bounds highest;
+    for (const proof_source& p : proofs_) {
+        if (p.refused) continue;
+        highest.direct = std::max(highest.direct, p.bounds[sbox].direct);
+        highest.inverse = std::max(highest.inverse, p.bounds[sbox].inverse);
+    }
+    return highest;
+}
+
+void portfolio::reconcile_bounds() {
+    for (proof_source& p : proofs_)
+        for (size_t i = 0; i < p.bounds.size() && i < results_.size() && !p.refused; i++)
+            for (const bool inverse : {false, true}) {
+                const shortest& s = inverse ? results_[i].of_inverse : results_[i].direct;
+                const int bound = inverse ? p.bounds[i].inverse : p.bounds[i].direct;
+                if (p.refused || !s.holder || s.length >= bound) continue;
+                refusal_ += "--proofs: " + printable(p.path) + " is refused: it says no program shorter than " +
+                            std::to_string(bound) + " computes " + shown_name(results_[i].name) +
+                            (inverse ? "'s inverse" : "") + ", but the find holds a checked program of " +
+                            std::to_string(s.length) + " instructions; its bounds are not shown (prove it again)\n";
+                p.refused = true;
+            }
 }
 
 void portfolio::start_clock() {
@@ -514,7 +554,7 @@ std::string portfolio::text() const {
     // Narrow headers, so that the table fits 80 columns with names of up to 11 characters.
     std::vector<std::vector<std::string>> rows = {
         {"name", "sbox", "len", "member", "record", "inverse", "member", "record", "sum"}};
-    if (!bounds_.empty()) {
+    if (shows_bounds()) {
         rows[0].insert(rows[0].begin() + 3, "bound");
         rows[0].insert(rows[0].begin() + 7, "bound");
     }
@@ -523,12 +563,12 @@ std::string portfolio::text() const {
         rows.push_back({shown_name(n.name), hex_text(n.sbox), length_text(n.direct), member_text(n.direct),
                         number_text(n.direct), length_text(n.of_inverse), member_text(n.of_inverse),
                         number_text(n.of_inverse), sum_text(n)});
-        if (bounds_.empty()) continue;
-        rows.back().insert(rows.back().begin() + 3, bound_text(n.direct, bounds_[i].direct));
-        rows.back().insert(rows.back().begin() + 7, bound_text(n.of_inverse, bounds_[i].inverse));
+        if (!shows_bounds()) continue;
+        rows.back().insert(rows.back().begin() + 3, bound_text(n.direct, bounds_of(i).direct));
+        rows.back().insert(rows.back().begin() + 7, bound_text(n.of_inverse, bounds_of(i).inverse));
     }
     print_columns(rows, out);
-    if (!bounds_.empty())
+    if (shows_bounds())
         out << "(bound: no shorter program exists, as sbtool prove proved; shortest: the length meets it)\n";
     if (any_helper_holds(results_))
         out << "(member c: a constructive program; 3s: a record of member 3, shrunk)\n";
@@ -570,9 +610,9 @@ std::string portfolio::json() const {
         json.key("sum");
         if (n.direct.holder && n.of_inverse.holder) json.value(n.direct.length + n.of_inverse.length);
         else json.null();
-        if (!bounds_.empty()) {
-            write_bound(json, "lower_bound", "proven_shortest", n.direct, bounds_[i].direct);
-            write_bound(json, "inverse_lower_bound", "inverse_proven_shortest", n.of_inverse, bounds_[i].inverse);
+        if (shows_bounds()) {
+            write_bound(json, "lower_bound", "proven_shortest", n.direct, bounds_of(i).direct);
+            write_bound(json, "inverse_lower_bound", "inverse_proven_shortest", n.of_inverse, bounds_of(i).inverse);
         }
         json.end_object();
     }
@@ -651,7 +691,7 @@ std::string portfolio::html() const {
         const auto program = [this](const shortest& s) {
             return report_program_of(s, s.holder ? source_text(*s.holder) : "");
         };
-        const proven_bounds b = bounds_.empty() ? proven_bounds{} : bounds_[i];
+        const proven_bounds b = bounds_of(i);
         page.sboxes.push_back({n.name, n.sbox, n.inverse, program(n.direct), program(n.of_inverse), bound(b.direct),
                                bound(b.inverse)});
     }
@@ -661,7 +701,7 @@ std::string portfolio::html() const {
 std::vector<std::string> portfolio::live_lines() const {
     std::lock_guard<std::mutex> hold(lock_);
     std::vector<std::vector<std::string>> rows = {{"name", "sbox", "length", "member", "inverse", "member"}};
-    if (!bounds_.empty()) {
+    if (shows_bounds()) {
         rows[0].insert(rows[0].begin() + 3, "proven");
         rows[0].insert(rows[0].begin() + 6, "proven");
     }
@@ -669,9 +709,9 @@ std::vector<std::string> portfolio::live_lines() const {
         const named_result& n = results_[i];
         rows.push_back({shown_name(n.name, 60), hex_text(n.sbox), length_text(n.direct), member_text(n.direct),
                         length_text(n.of_inverse), member_text(n.of_inverse)});
-        if (bounds_.empty()) continue;
-        rows.back().insert(rows.back().begin() + 3, bound_text(n.direct, bounds_[i].direct));
-        rows.back().insert(rows.back().begin() + 6, bound_text(n.of_inverse, bounds_[i].inverse));
+        if (!shows_bounds()) continue;
+        rows.back().insert(rows.back().begin() + 3, bound_text(n.direct, bounds_of(i).direct));
+        rows.back().insert(rows.back().begin() + 6, bound_text(n.of_inverse, bounds_of(i).inverse));
     }
     std::ostringstream table;
     print_columns(rows, table);

@@ -68,8 +68,12 @@ public:
     void members_stopped();
     // The find's run begins: records taken from now on keep the seconds since then.
     void start_clock();
-    // Proven lower bounds per named S-box (read_proofs), shown beside the lengths.
-    void take_bounds(std::vector<proven_bounds> bounds);
+    // Proven lower bounds per named S-box read from `path` (read_proofs), shown beside the
+    // lengths. Should the find come to hold a checked program shorter than one of them, the
+    // file is refused: its bounds are dropped and refusal() says why.
+    void take_bounds(std::vector<proven_bounds> bounds, const std::string& path);
+    // Why the bounds of --proofs were refused; empty while they stand.
+    std::string refusal() const;
 
     // The next helper task, taken off the queue (false when there is none), and its result.
     bool take_task(helper_task& task);
@@ -145,7 +149,21 @@ private:
     std::chrono::steady_clock::time_point started_;
     bool clock_started_ = false;
     std::map<uint64_t, double> found_seconds_;  // per record's rank, when taken after start_clock
-    std::vector<proven_bounds> bounds_;  // empty: none given
+    // The bounds that hold per named S-box (-1: none).
+    proven_bounds bounds_of(size_t sbox) const;
+    // Whether the findings show bound columns.
+    bool shows_bounds() const { return !proofs_.empty(); }
+    // Refuses the bounds of --proofs when a program held is shorter than one of them.
+    void reconcile_bounds();
+
+    // The bounds of one --proofs file.
+    struct proof_source {
+        std::string path;
+        std::vector<proven_bounds> bounds;  // per named S-box
+        bool refused = false;
+    };
+    std::vector<proof_source> proofs_;
+    std::string refusal_;  // why files were refused, a line each; empty: all stand
     long unmatched_ = 0;  // records that compute no named S-box
     uint64_t version_ = 0;
 };

@@ -40,6 +40,30 @@ std::string instruction_text(const instruction& x) {
     return text;
 }
 
+bool parse_instruction(const std::string& text, instruction& x) {
+    static const char* const names[] = {"or", "and", "xor", "mov", "not"};
+    const size_t blank = text.find(' ');
+    if (blank == std::string::npos) return false;
+    const std::string name = text.substr(0, blank);
+    int op = -1;
+    for (int k = 0; k < 5; k++)
+        if (name == names[k]) op = k;
+    if (op < 0) return false;
+    x.op = static_cast<opcode>(op);
+    const std::string operands = text.substr(blank + 1);
+    const auto digit = [&](size_t at) { return at < operands.size() && operands[at] >= '0' && operands[at] < '0' + register_count; };
+    if (x.op == opcode::not_op) {
+        if (operands.size() != 1 || !digit(0)) return false;
+        x.d = static_cast<uint8_t>(operands[0] - '0');
+        x.s = 0;
+        return true;
+    }
+    if (operands.size() != 3 || !digit(0) || operands[1] != ',' || !digit(2)) return false;
+    x.d = static_cast<uint8_t>(operands[0] - '0');
+    x.s = static_cast<uint8_t>(operands[2] - '0');
+    return x.d != x.s;
+}
+
 bool holds(const machine_state& s, const coordinate_set& words) {
     const int used = s.spare_in_use ? register_count : register_count - 1;
     return std::all_of(words.begin(), words.end(), [&](uint16_t w) {

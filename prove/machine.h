@@ -42,6 +42,9 @@ uint16_t result_of(const instruction& x, const machine_state& s);
 void execute(const instruction& x, machine_state& s);
 // "xor 0,1", "not 1", "mov 4,1".
 std::string instruction_text(const instruction& x);
+// The instruction of such a text; false when the text is none (an unknown operation, a
+// register out of range, d = s, or anything more).
+bool parse_instruction(const std::string& text, instruction& x);
 
 // Four coordinate words of an S-box, ascending.
 using coordinate_set = std::array<uint16_t, 4>;

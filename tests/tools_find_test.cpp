@@ -413,23 +413,34 @@ TEST(Find, ChosenLimitsAndProvenBounds) {
                           dir + "/prove-" + variants})
                       .status,
                   0);
+    // "raised" says Midori's bound is the length the find gives it, and is read together with
+    // the proof of no variants (which bounds nothing here): the highest bound shows. "beyond"
+    // says one more than that length, which the find's own program refutes: the file is refused.
     const struct {
         const char* proofs;
         const char* cell;  // beside Midori's length
-        long bound;
-    } cases[] = {{"inverse,perms", ">= 7", 7}, {"none", "-", -1}, {"raised", "shortest", 0}};
+        long bound;        // -2: refused
+    } cases[] = {{"inverse,perms", ">= 7", 7}, {"none", "-", -1}, {"raised", "shortest", 0}, {"beyond", "-", -2}};
     long length = 0;
     for (const auto& c : cases) {
         const std::string find = dir + "/find-" + c.proofs, proofs = dir + "/prove-" + c.proofs;
-        if (c.bound == 0) {
+        strings args = {"find", midori, "--members", "2", "--threads", "1", "--limits", "15,17/9,12,15", "--dir", find,
+                        "--proofs", proofs};
+        if (c.bound == 0 || c.bound == -2) {
             std::string text = read_file(dir + "/prove-inverse,perms/prove.json");
-            text.replace(text.find("\"lower_bound\":7"), 15, "\"lower_bound\":" + std::to_string(length));
+            text.replace(text.find("\"lower_bound\":7"), 15,
+                         "\"lower_bound\":" + std::to_string(c.bound == 0 ? length : length + 1));
             ASSERT_TRUE(make_dir(proofs));
             write_file(proofs + "/prove.json", text);
+            if (c.bound == 0) args = args + strings{"--proofs", dir + "/prove-none"};
         }
-        const tool_result r = sbtool({"find", midori, "--members", "2", "--threads", "1", "--limits", "15,17/9,12,15",
-                                      "--dir", find, "--proofs", proofs});
-        ASSERT_EQ(r.status, 0) << r.err;
+        const tool_result r = sbtool(args);
+        ASSERT_EQ(r.status, c.bound == -2 ? 1 : 0) << r.err;
+        if (c.bound == -2)
+            EXPECT_EQ(r.err, "sbtool find: --proofs: " + proofs + "/prove.json is refused: it says no program shorter than " +
+                                 std::to_string(length + 1) + " computes " + midori + ", but the find holds a checked " +
+                                 "program of " + std::to_string(length) + " instructions; its bounds are not shown " +
+                                 "(prove it again)\n");
         EXPECT_EQ(read_file(find + "/limits.txt"), "15/6,10,13,17/9,12,15\n");
         json_value json;
         ASSERT_TRUE(parse_json(read_file(find + "/find.json"), json));
@@ -439,11 +450,11 @@ TEST(Find, ChosenLimitsAndProvenBounds) {
                   std::string::npos)
             << c.proofs << r.out;
         EXPECT_EQ(s["lower_bound"].kind == json_value::null_value ? -1 : s["lower_bound"].integer(),
-                  c.bound == 0 ? length : c.bound);
+                  c.bound == 0 ? length : std::max(c.bound, -1L));
         EXPECT_EQ(s["proven_shortest"].truth, c.bound == 0) << c.proofs;
         // report.html shows the same bounds: a column once one is known, "Proven shortest" when met.
         const std::string page = read_file(find + "/report.html");
-        EXPECT_EQ(page.find("proven lower bounds") != std::string::npos, c.bound != -1) << c.proofs;
+        EXPECT_EQ(page.find("proven lower bounds") != std::string::npos, c.bound >= 0) << c.proofs;
         EXPECT_EQ(page.find("Proven shortest") != std::string::npos, c.bound == 0) << c.proofs;
         EXPECT_EQ(json["members"][1]["deadlines"][0].integer(), 9) << "its classic members at 15/6,10,13 and 17/9,12,15";
     }

@@ -309,8 +309,9 @@ TEST(ClusterJobs, ProveStoppedByTimeOrCtrlCGoesOn) {
             stopped.err = read_file(dir + "/job.err");
         }
         const std::string note = signal == 0 ? "time is up" : "stopped";
-        EXPECT_NE(stopped.err.find("sbtool-mpi prove: " + note + "; go on with: mpirun -np 2 sbtool-mpi prove --resume --dir " + dir + "\n"),
-                  std::string::npos) << stopped.err;
+        const std::string go_on = "; go on with: mpirun -np 2 " SBTOOL_MPI_PATH " prove --resume --dir " + dir +
+                                  " --threads 1" + (signal == 0 ? " --time 1s" : "") + " --memory 16M\n";
+        EXPECT_NE(stopped.err.find("sbtool-mpi prove: " + note + go_on), std::string::npos) << stopped.err;
         const std::string kept = read_file(dir + "/prove.txt");
         int last = 0;
         for (const std::string& l : lines_of(stopped.err)) {

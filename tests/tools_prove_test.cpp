@@ -133,7 +133,10 @@ TEST(Prove, DecidesLengthsInTurnAndGoesOnAfterAStop) {
     const std::string timed = make_temp_dir(), interrupted = make_temp_dir();
     const tool_result r = sbtool_program({"prove", "--memory", "16M", "--threads", "1", "--time", "1s", "c56b90ad3ef84712"}, timed);
     EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.err.find("time is up; go on with: sbtool prove --resume\n"), std::string::npos) << r.err;
+    // The resume names the program as it was run, with the options a resume does not keep.
+    EXPECT_NE(r.err.find("time is up; go on with: " SBTOOL_PATH " prove --resume --threads 1 --time 1s --memory 16M\n"),
+              std::string::npos)
+        << r.err;
     // --time-each cuts PRESENT short and goes on with the next S-box; --time still ends the run.
     const std::string each = make_temp_dir(), each_then_all = make_temp_dir();
     const std::string easy_ones(sboxes_file, std::string(sboxes_file).find("c56b"));
@@ -141,7 +144,9 @@ TEST(Prove, DecidesLengthsInTurnAndGoesOnAfterAStop) {
     const tool_result e =
         sbtool_program({"prove", "--memory", "16M", "--threads", "1", "--time-each", "1s", "@s.txt"}, each);
     EXPECT_EQ(e.status, 0) << e.err;
-    EXPECT_NE(e.err.find("time is up for PRESENT (--time-each); go on with: sbtool prove --resume\n"), std::string::npos)
+    EXPECT_NE(e.err.find("time is up for PRESENT (--time-each); go on with: " SBTOOL_PATH
+                         " prove --resume --threads 1 --time-each 1s --memory 16M\n"),
+              std::string::npos)
         << e.err;
     EXPECT_EQ(e.err.find("time is up; go on"), std::string::npos) << e.err;
     const std::string cut = summary(read_json(each + "/prove.json"));
@@ -158,7 +163,7 @@ TEST(Prove, DecidesLengthsInTurnAndGoesOnAfterAStop) {
     EXPECT_TRUE(wait_for_text(interrupted + "/prove.txt", "length 10 none"));
     kill(pid, SIGINT);
     EXPECT_EQ(wait_for_exit(pid), 128 + SIGINT);
-    EXPECT_NE(read_file(interrupted + "/err").find("stopped; go on with: sbtool prove --resume --dir"), std::string::npos);
+    EXPECT_NE(read_file(interrupted + "/err").find("stopped; go on with: " SBTOOL_PATH " prove --resume --dir"), std::string::npos);
     for (const std::string& dir : {timed, interrupted, each}) {
         const json_value proof = read_json(dir + "/prove.json");
         const json_value& lengths = proof["sboxes"][0]["lengths"];
@@ -241,6 +246,40 @@ TEST(Prove, RefusesWhatItCannotProveOrGoOnWith) {
         }
     }
     EXPECT_NE(read_file(dir + "/p/prove.txt").find("start bound 6\nresult lower bound 6, shortest unknown"), std::string::npos);
+}
+
+// A resume runs every program it reads back before it believes it, and names given in an @FILE
+// reach the terminal made visible (the files keep them as given).
+TEST(Prove, ResumeRunsTheProgramsItReadsAndShowsNamesVisibly) {
+    const std::string dir = make_temp_dir();
+    write_file(dir + "/s.txt", "2,7,4,0,10,15,8,13,3,6,5,1,11,14,9,12  # easy \x1b[2J one\n");
+    const tool_result first = sbtool_program({"prove", "--memory", "16M", "--threads", "1", "--dir", "p", "@s.txt"}, dir);
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ((first.out + first.err).find('\x1b'), std::string::npos) << first.out << first.err;
+    EXPECT_NE(first.out.find("easy \\x1b[2J one"), std::string::npos) << first.out;
+    const std::string kept = read_file(dir + "/p/prove.txt");
+    EXPECT_NE(kept.find("easy \x1b[2J one"), std::string::npos) << kept;
+    const size_t program = kept.find("\n  "), result = kept.find("result ");
+    ASSERT_NE(program, std::string::npos);
+    struct row {
+        const char* program;  // in place of the program found
+        const char* fault;
+    };
+    const row rows[] = {
+        {"\n  not 0\n", "does not compute it in 7 instructions"},
+        {"\n  xor 0,0\n  xor 0,1\n  xor 0,1\n  xor 0,1\n  xor 0,1\n  xor 0,1\n  xor 0,1\n", "which is no instruction"},
+        {"\n  not 0\n  not 0\n  not 0\n  not 0\n  not 0\n  not 0\n  not 0\n", "does not compute it in 7 instructions"},
+    };
+    for (const row& r : rows) {
+        write_file(dir + "/p/prove.txt", kept.substr(0, program) + r.program + kept.substr(result));
+        const tool_result resumed = sbtool_program({"prove", "--resume", "--dir", "p"}, dir);
+        EXPECT_EQ(resumed.status, 1) << r.program;
+        EXPECT_NE(resumed.err.find("cannot resume: p/prove.txt: the program kept for easy \\x1b[2J one"), std::string::npos)
+            << resumed.err;
+        EXPECT_NE(resumed.err.find(r.fault), std::string::npos) << resumed.err;
+    }
+    write_file(dir + "/p/prove.txt", kept);
+    EXPECT_EQ(sbtool_program({"prove", "--resume", "--dir", "p"}, dir).status, 0);
 }
 
 }  // namespace
