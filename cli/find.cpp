@@ -31,7 +31,7 @@ namespace {
 const char* const help_head =
     "usage: sbtool find [--dir DIR] [--threads N] [--time DURATION] [--members M]\n"
     "                   [--variants LIST] [--limits LIST] [--proofs DIR] [--lang LIST]\n"
-    "                   [--resume] SBOX...\n"
+    "                   [--prove on|off] [--resume] SBOX...\n"
     "\n"
     "Finds short programs for the S-boxes SBOX (in any form sbtool --help gives, or @FILE, whose\n"
     "\"# NAME\" comments name them) and their inverses, running members on every core: member K\n"
@@ -80,6 +80,13 @@ const char* const find_options_help =
     "                    commas, each with deadlines A,B,C after a slash, or without them the\n"
     "                    deadlines length-9, length-5, length-2: 16,17,18 or 16,17/8,12,15,19\n"
     "                    (default 16,17,18,19,20)\n"
+    "  --prove on|off    prove members beside the search's (default on): the prover decides,\n"
+    "                    for each S-box and its inverse with the input bits in any order, one\n"
+    "                    length after another from its start bound, each in a member of its own\n"
+    "                    (DIR/members/pJ, on one thread); every length without a program raises\n"
+    "                    the S-box's bound, and the first with one gives a program as short as\n"
+    "                    any, marked shortest. Members of both kinds share the time by estimated\n"
+    "                    work\n"
     "  --proofs DIR      read DIR/prove.json, which sbtool prove --dir DIR writes: beside each\n"
     "                    length, \"proven >= B\" for a bound proven with at least the find's\n"
     "                    variants, and \"shortest\" when the length meets it; given several\n"
@@ -111,7 +118,7 @@ const char* const find_options_help =
 std::vector<option_spec> find_option_specs() {
     return {{"dir", "DIR"},        {"threads", "N"},     {"time", "DURATION"}, {"members", "M"},
             {"variants", "LIST"}, {"limits", "LIST"}, {"proofs", "DIR"},    {"lang", "LIST"},
-            {"resume", nullptr}};
+            {"prove", "on|off"},  {"resume", nullptr}};
 }
 
 namespace {
@@ -147,6 +154,10 @@ find_options read_find_options(const command_line& line) {
     o.proofs = line.values_of("proofs");
     for (const std::string& dir : o.proofs)
         if (dir.empty()) usage_error("--proofs takes the directory of a sbtool prove");
+    o.prove_given = line.has("prove");
+    const std::string prove = line.value_or("prove", "on");
+    if (prove != "on" && prove != "off") usage_error("--prove takes on or off, not \"" + printable(prove) + "\"");
+    o.proving = prove == "on";
     o.resume = line.flag("resume");
     if (!o.resume) require_operands(line, 1, SIZE_MAX, {"SBOX"});
     o.named = expand_sbox_args(line.operands, true);
@@ -167,6 +178,10 @@ find_definition set_up_find(const find_options& o, const std::string& program) {
         if (o.variants_given && variants_text(o.variants) != variants_text(d.variants))
             data_error("cannot resume: the find " + where(o.dir) + " searches the variants " +
                        variants_text(d.variants));
+        if (o.prove_given && o.proving != d.proving)
+            data_error("cannot resume: the find " + where(o.dir) + " runs " + (d.proving ? "with" : "without") +
+                       " prove members (see its provers.txt): give --prove " + (d.proving ? "on" : "off") +
+                       ", or no --prove");
         if (o.limits_given && limit_settings_text(o.settings) != limit_settings_text(d.settings))
             data_error("cannot resume: the find " + where(o.dir) + " runs the limits " +
                        limit_settings_text(d.settings) + " (see its limits.txt): give those, or no --limits");
@@ -174,7 +189,7 @@ find_definition set_up_find(const find_options& o, const std::string& program) {
         if (holds_find(o.dir))
             data_error((o.dir.empty() ? std::string("the current directory") : printable(o.dir)) +
                        " already holds a find: go on with it with --resume, or give another --dir");
-        d = define_find(o.named, o.variants, o.settings);
+        d = define_find(o.named, o.variants, o.settings, o.proving);
     }
     const std::string foreign_code = foreign_code_file(d, o.dir, o.langs);
     const std::string foreign = foreign_code.empty() ? foreign_report_file(o.dir) : foreign_code;
@@ -194,6 +209,7 @@ std::string resume_command(const std::string& program, const find_options& o) {
     if (o.bounds.members >= 0) text += " --members " + std::to_string(o.bounds.members);
     if (!o.time_given.empty()) text += " --time " + shell_word(o.time_given);
     if (o.threads_given) text += " --threads " + std::to_string(o.threads);
+    if (o.prove_given) text += std::string(" --prove ") + (o.proving ? "on" : "off");
     if (!o.langs_given.empty()) text += " --lang " + shell_word(o.langs_given);
     for (const std::string& dir : o.proofs) text += " --proofs " + shell_word(dir);
     return text;

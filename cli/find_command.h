@@ -19,6 +19,8 @@ struct find_options {
     std::vector<limit_setting> settings = default_settings();
     bool limits_given = false;
     std::vector<std::string> proofs;  // each --proofs DIR, in order; empty when not given
+    bool proving = true;              // --prove: prove members beside the search's
+    bool prove_given = false;
     bool resume = false;
     std::vector<sourced_sbox> named;  // empty with --resume when none are given
     std::string time_given;           // --time as given; empty when not

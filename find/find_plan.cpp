@@ -20,6 +20,8 @@ namespace {
 const char* const sboxes_name = "sboxes.txt";
 const char* const variants_name = "variants.txt";
 const char* const limits_name = "limits.txt";
+// "on" when prove members run beside the search's, "off" when not; a find without it has none.
+const char* const provers_name = "provers.txt";
 
 std::string in(const std::string& dir, const std::string& name) {
     return dir.empty() ? name : dir + "/" + name;
@@ -67,8 +69,9 @@ accepted_constants constants_of(const variant_options& v) {
 }
 
 find_definition define_find(const std::vector<sourced_sbox>& named, const variant_options& variants,
-                            const std::vector<limit_setting>& settings) {
-    find_definition d{named, variants, {}, {}, {}, settings, {}};
+                            const std::vector<limit_setting>& settings, bool proving) {
+    find_definition d{named, variants, {}, {}, {}, settings, {}, proving, {}};
+    if (proving) d.provers = prove_targets(named);
     for (size_t i = 0; i < named.size(); i++)
         for (size_t k = 0; k < i; k++)
             if (named[i].values == named[k].values)
@@ -103,6 +106,7 @@ void save_definition(const std::string& dir, const find_definition& d) {
     write_whole_file(in(dir, limits_name), limit_settings_text(d.settings) + "\n");
     write_whole_file(in(dir, sboxes_name), sboxes_file(d.named));
     write_whole_file(in(dir, variants_name), variants_text(d.variants) + "\n");
+    write_whole_file(in(dir, provers_name), d.proving ? "on\n" : "off\n");
 }
 
 bool holds_find(const std::string& dir) {
@@ -145,7 +149,11 @@ find_definition load_definition(const std::string& dir, const std::vector<source
     if (named.empty()) data_error("cannot resume: sboxes.txt names no S-box");
     std::vector<limit_setting> settings = settings_again ? *settings_again : default_settings();
     const bool has_limits = load_settings(dir, settings);
-    const find_definition d = define_find(named, v, settings);
+    bool has_provers = false;
+    const std::string provers = read_if_present(in(dir, provers_name), &has_provers);
+    if (has_provers && provers != "on\n" && provers != "off\n")
+        data_error("cannot resume: provers.txt says neither on nor off (\"" + printable(provers) + "\")");
+    const find_definition d = define_find(named, v, settings, provers == "on\n");
     if (!has_sboxes || !has_variants || !has_limits) save_definition(dir, d);
     return d;
 }

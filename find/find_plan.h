@@ -10,6 +10,7 @@
 #include "analysis/shortest.h"
 #include "analysis/targets.h"
 #include "find/find_schedule.h"
+#include "find/prove_members.h"
 
 struct find_definition {
     std::vector<sourced_sbox> named;
@@ -23,6 +24,10 @@ struct find_definition {
     std::vector<limit_setting> settings = default_settings();
     // Per searched list its probe (probe_lists fills them in; until then all alike).
     std::vector<list_probe> probes;
+    // Whether prove members run beside the search's (prove_members.h), and their targets. A
+    // find keeps it in provers.txt; one without that file has none.
+    bool proving = false;
+    std::vector<prove_target> provers;
 };
 
 // The variants of --variants: "none", or some of inverse, perms, in-xor and out-xor separated
@@ -37,7 +42,7 @@ accepted_constants constants_of(const variant_options& v);
 // targets and sbtool search check lists. A bad-data error otherwise, and when an S-box is
 // named twice.
 find_definition define_find(const std::vector<sourced_sbox>& named, const variant_options& variants,
-                            const std::vector<limit_setting>& settings = default_settings());
+                            const std::vector<limit_setting>& settings = default_settings(), bool proving = false);
 
 // Runs the probe pass of each searched list that DIR/probes/L (an ordinary search directory)
 // does not hold already, each in a child process of its own (a process loads one list), and

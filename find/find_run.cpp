@@ -15,6 +15,8 @@
 #include "search/interrupt.h"
 #include "find/find_helpers.h"
 #include "find/find_plan.h"
+#include "find/member_runs.h"
+#include "find/prove_members.h"
 #include "analysis/html_report.h"
 #include "formats/tool.h"
 
@@ -118,6 +120,34 @@ std::string members_path(const std::string& dir) {
     return dir.empty() ? "members" : dir + "/members";
 }
 
+// The first prove member from j on that is not done.
+long next_proof_to_run(const portfolio& findings, long j) {
+    while (findings.proving() && findings.prove_complete(j)) j++;
+    return j;
+}
+
+// The estimated work of the members of each kind before a given one, summed as they are asked
+// for (both only grow).
+class work_sums {
+public:
+    explicit work_sums(const portfolio& findings) : findings_(findings) {}
+    unsigned __int128 search_before(long k) {
+        while (static_cast<long>(search_.size()) <= k)
+            search_.push_back(search_.empty() ? 0 : search_.back() + findings_.plan(static_cast<long>(search_.size()) - 1).work);
+        return search_[static_cast<size_t>(k)];
+    }
+    unsigned __int128 proofs_before(long j) {
+        while (static_cast<long>(proofs_.size()) <= j)
+            proofs_.push_back(proofs_.empty() ? 0
+                                              : proofs_.back() + findings_.prove_plan_of(static_cast<long>(proofs_.size()) - 1).work);
+        return proofs_[static_cast<size_t>(j)];
+    }
+
+private:
+    const portfolio& findings_;
+    std::vector<unsigned __int128> search_, proofs_;
+};
+
 }  // namespace
 
 local_slots::local_slots(int slots, const std::string& dir, const find_definition& d, portfolio& findings)
@@ -171,6 +201,15 @@ void take_members_on_disk(portfolio& findings, const std::string& dir, const fin
         if (!fault.empty() && m.complete) data_error("cannot resume: " + printable(dir.empty() ? fault : dir + "/" + fault));
         findings.member_ended(k, m.complete, m.seconds);
     }
+    // The prove members kept: those whose outcome is there.
+    for (long j = 0; findings.proving(); j++) {
+        const prove_plan p = findings.prove_plan_of(j);
+        const std::string at = prove_member_dir(base, j);
+        if (p.target < 0) break;
+        if (access(at.c_str(), F_OK) != 0) continue;
+        const prove_outcome o = inspect_prove_member(at, p);
+        if (o.complete) findings.prove_ended(p, o);
+    }
 }
 
 find_outcome run_find(portfolio& findings, const std::vector<member_slots*>& slots, const find_bounds& bounds,
@@ -187,6 +226,16 @@ find_outcome run_find(portfolio& findings, const std::vector<member_slots*>& slo
     double drawn = -1;
     const auto wanted = [&bounds](long k) { return bounds.members < 0 || k < bounds.members; };
     long next = next_to_run(findings, 0);
+    // Prove members run on the first slots' threads, in one order with the search's members:
+    // the next is of the kind whose estimated work before it is lower (search on a tie).
+    prove_processes provers;
+    const std::string members = members_path(dir);
+    work_sums sums(findings);
+    long next_proof = next_proof_to_run(findings, 0);
+    const auto proof_wanted = [&](long j) {
+        return findings.proving() && findings.prove_plan_of(j).target >= 0 &&
+               (bounds.members < 0 || sums.proofs_before(j) < sums.search_before(bounds.members));
+    };
     bool stopping = false;
     find_outcome outcome;
     for (;;) {
@@ -199,7 +248,11 @@ find_outcome run_find(portfolio& findings, const std::vector<member_slots*>& slo
             findings.member_ended(e.member, e.complete, e.seconds);
             if (!e.fault.empty() && !stopped && outcome.fault.empty()) outcome.fault = e.fault;
         }
+        std::string proof_fault;
+        for (const auto& [plan, decided] : provers.finished(&proof_fault)) findings.prove_ended(plan, decided);
+        if (!proof_fault.empty() && !stopped && outcome.fault.empty()) outcome.fault = proof_fault;
         if (stopped) {
+            provers.cancel();
             for (member_slots* s : slots) s->cancel();
             findings.members_stopped();
             table.clear();
@@ -210,15 +263,39 @@ find_outcome run_find(portfolio& findings, const std::vector<member_slots*>& slo
         if (!stopping && (!outcome.fault.empty() || (bounds.seconds >= 0 && elapsed >= bounds.seconds))) {
             stopping = true;
             helpers.hold();
+            provers.cancel();
             for (member_slots* s : slots) s->cancel();
         }
         const long helping = std::min<long>(helpers.threads(), findings.tasks_left());
-        for (member_slots* s : slots)
-            while (!stopping && s->free() - (s == slots.front() ? helping : 0) > 0 && wanted(next)) {
-                findings.member_started(next);
-                s->start(findings.plan(next));
-                next = next_to_run(findings, next + 1);
+        for (member_slots* s : slots) {
+            const bool first = s == slots.front();
+            for (;;) {
+                if (stopping || s->free() - (first ? helping + provers.running() : 0) <= 0) break;
+                const bool search_next = wanted(next) && (!first || !proof_wanted(next_proof) ||
+                                                          sums.search_before(next) <= sums.proofs_before(next_proof));
+                if (search_next) {
+                    findings.member_started(next);
+                    s->start(findings.plan(next));
+                    next = next_to_run(findings, next + 1);
+                    continue;
+                }
+                if (!first || !proof_wanted(next_proof)) break;
+                const prove_plan p = findings.prove_plan_of(next_proof);
+                const std::string at = prove_member_dir(members, p.number);
+                findings.prove_started(p.number);
+                if (findings.prove_moot(p)) {
+                    make_directory(members);
+                    keep_skipped(at, p);
+                    prove_outcome skipped;
+                    skipped.complete = skipped.skipped = true;
+                    findings.prove_ended(p, skipped);
+                } else {
+                    make_directory(members);
+                    provers.start(p, findings.prove_target_of(p), at);
+                }
+                next_proof = next_proof_to_run(findings, next_proof + 1);
             }
+        }
         writer.write(findings, false);
         if (elapsed - drawn >= 1) {
             std::vector<std::string> lines = {"sbtool find  " + clock_text(elapsed) +
@@ -227,15 +304,19 @@ find_outcome run_find(portfolio& findings, const std::vector<member_slots*>& slo
             table.draw(lines);
             drawn = elapsed;
         }
-        const bool busy = std::any_of(slots.begin(), slots.end(), [](member_slots* s) { return s->busy(); });
+        const bool busy = provers.running() > 0 ||
+                          std::any_of(slots.begin(), slots.end(), [](member_slots* s) { return s->busy(); });
         // Once every member asked for is done, the helper tasks left are done too, so that the
         // findings are whole; a stop waits for the tasks running alone.
-        if (!busy && (stopping ? findings.tasks_running() == 0 : !wanted(next) && findings.tasks_left() == 0)) break;
+        if (!busy && (stopping ? findings.tasks_running() == 0
+                               : !wanted(next) && !proof_wanted(next_proof) && findings.tasks_left() == 0))
+            break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     table.clear();
     writer.write(findings, true);
-    outcome.all_done = bounds.members >= 0 && next_to_run(findings, 0) >= bounds.members;
+    outcome.all_done = bounds.members >= 0 && next_to_run(findings, 0) >= bounds.members &&
+                       !proof_wanted(next_proof_to_run(findings, 0));
     return outcome;
 }
 

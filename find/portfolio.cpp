@@ -14,6 +14,8 @@
 #include "analysis/html_report.h"
 #include "formats/json.h"
 #include "formats/names.h"
+#include "formats/program_record.h"
+#include "prove/machine.h"
 #include "formats/tool.h"
 
 namespace {
@@ -111,12 +113,14 @@ std::string member_text(const shortest& s) {
     if (!s.holder) return "-";
     const record_kind kind = kind_of(*s.holder);
     if (kind == record_kind::constructive) return "c";
+    if (kind == record_kind::proved) return "p" + std::to_string(member_of(*s.holder));
     return std::to_string(member_of(*s.holder)) + (kind == record_kind::shrunk ? "s" : "");
 }
 
 std::string number_text(const shortest& s) {
-    return s.holder && kind_of(*s.holder) != record_kind::constructive ? std::to_string(s.holder->fields.number)
-                                                                         : "-";
+    return s.holder && kind_of(*s.holder) != record_kind::constructive && kind_of(*s.holder) != record_kind::proved
+               ? std::to_string(s.holder->fields.number)
+               : "-";
 }
 
 bool any_helper_holds(const std::vector<named_result>& results) {
@@ -126,7 +130,7 @@ bool any_helper_holds(const std::vector<named_result>& results) {
     return false;
 }
 
-const char* const kind_names[] = {"search", "shrunk", "constructive"};
+const char* const kind_names[] = {"search", "shrunk", "constructive", "proved"};
 
 // Whether the program held for s is proven shortest: its length meets the bound.
 bool meets(const shortest& s, int bound) {
@@ -170,7 +174,10 @@ void write_shortest(json_writer& json, const shortest& s, const std::string& cod
     json.begin_object();
     json.key("length").value(s.length);
     json.key("how").value(kind_names[static_cast<int>(kind)]);
-    if (kind == record_kind::constructive) {
+    if (kind == record_kind::proved) {
+        for (const char* key : {"member", "record", "file", "seed", "max_length", "deadlines"}) json.key(key).null();
+        json.key("prove_member").value(member_of(*s.holder));
+    } else if (kind == record_kind::constructive) {
         for (const char* key : {"member", "record", "file", "seed", "max_length", "deadlines"}) json.key(key).null();
     } else {
         json.key("member").value(plan.member);
@@ -204,6 +211,7 @@ void write_shortest(json_writer& json, const shortest& s, const std::string& cod
 std::string code_source(const located_record& r) {
     const record_kind kind = kind_of(r);
     if (kind == record_kind::constructive) return "a constructive program";
+    if (kind == record_kind::proved) return "prove member " + std::to_string(member_of(r));
     return "member " + std::to_string(member_of(r)) + ", report " + std::to_string(r.fields.number) +
            (kind == record_kind::shrunk ? ", shrunk" : "");
 }
@@ -253,7 +261,10 @@ portfolio::portfolio(const find_definition& d)
                 d.probes.size() == d.searched.size() ? d.probes : std::vector<list_probe>(d.searched.size())),
       definition_(d),
       accepted_(constants_of(d.variants)),
-      results_(named_results(d.named)) {
+      results_(named_results(d.named)),
+      prove_schedule_(d.provers),
+      decided_none_(d.provers.size(), -1),
+      decided_found_(d.provers.size(), -1) {
     code_names_ = distinct_identifiers(results_);
     search_results_ = results_;
     stairs_.resize(2 * results_.size());
@@ -313,9 +324,10 @@ void portfolio::take_helper_record(const std::string& text, uint64_t rank) {
     if (raws.size() != 1 || !parse_record(raws[0], located.fields, problem) || !computes_printed_sbox(located.fields))
         throw std::logic_error("a helper's record does not parse or compute its S-box: " + problem);
     located.rank = rank;
-    const bool shrunk = kind_of(located) == record_kind::shrunk;
+    const record_kind kind = kind_of(located);
+    const bool shrunk = kind == record_kind::shrunk;
     located.file = shrunk ? by_rank_.at(rank & base_mask)->file : "";
-    located.id = (shrunk ? "shrunk:" : "constructive:") + std::to_string(located.fields.number);
+    located.id = std::string(kind_names[static_cast<int>(kind)]) + ":" + std::to_string(located.fields.number);
     if (clock_started_)
         found_seconds_[rank] = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
     helper_records_.push_back(std::move(located));
@@ -325,6 +337,7 @@ void portfolio::combine() {
     results_ = search_results_;
     for (const located_record* c : constructed_)
         if (c) consider_record(*c, results_, accepted_);
+    for (const located_record* c : proved_) consider_record(*c, results_, accepted_);
     std::set<uint64_t> stepped;
     for (const auto& stairs : stairs_)
         for (const auto& [rank, step] : stairs) stepped.insert(rank);
@@ -343,6 +356,9 @@ const located_record* portfolio::source_of(const located_record& r) const {
 std::string portfolio::source_text(const located_record& r) const {
     const record_kind kind = kind_of(r);
     if (kind == record_kind::constructive) return "constructive";
+    if (kind == record_kind::proved)
+        return "prove member " + std::to_string(member_of(r)) + " (every program of " +
+               std::to_string(instruction_count(r.fields)) + " instructions)";
     const member_plan by = plan(member_of(r));
     const std::string search = "member " + std::to_string(by.member) + " (" + limits_label(by.limits) + ", seed " +
                                std::to_string(by.seed) + ") record " + std::to_string(r.fields.number);
@@ -440,6 +456,7 @@ void portfolio::members_stopped() {
     std::lock_guard<std::mutex> hold(lock_);
     for (auto& [k, m] : members_)
         if (m.running) m.running = false;
+    proofs_running_.clear();
     version_++;
 }
 
@@ -457,6 +474,13 @@ std::string portfolio::refusal() const {
 
 proven_bounds portfolio::bounds_of(size_t sbox) const {
     proven_bounds highest;
+    for (size_t t = 0; t < definition_.provers.size(); t++) {
+        const prove_target& target = definition_.provers[t];
+        // The start bound, raised by every length decided without a program.
+        const int bound = std::max(target.start_bound, decided_none_[t] + 1);
+        if (target.values == results_[sbox].sbox) highest.direct = std::max(highest.direct, bound);
+        if (target.values == results_[sbox].inverse) highest.inverse = std::max(highest.inverse, bound);
+    }
     for (const proof_source& p : proofs_) {
         if (p.refused) continue;
         highest.direct = std::max(highest.direct, p.bounds[sbox].direct);
@@ -478,6 +502,97 @@ void portfolio::reconcile_bounds() {
                             std::to_string(s.length) + " instructions; its bounds are not shown (prove it again)\n";
                 p.refused = true;
             }
+}
+
+bool portfolio::prove_complete(long number) const {
+    std::lock_guard<std::mutex> hold(lock_);
+    const auto at = proofs_run_.find(number);
+    return at != proofs_run_.end() && at->second.complete;
+}
+
+bool portfolio::prove_moot(const prove_plan& p) const {
+    std::lock_guard<std::mutex> hold(lock_);
+    const prove_target& t = definition_.provers[static_cast<size_t>(p.target)];
+    const int found = decided_found_[static_cast<size_t>(p.target)];
+    if (found >= 0 && found <= p.length) return true;
+    for (const named_result& n : results_)
+        for (const shortest* held : {&n.direct, &n.of_inverse})
+            if ((held == &n.direct ? n.sbox : n.inverse) == t.values && held->holder && held->length <= p.length)
+                return true;
+    return false;
+}
+
+void portfolio::prove_started(long number) {
+    std::lock_guard<std::mutex> hold(lock_);
+    proofs_run_[number] = prove_outcome{};
+    proofs_running_.insert(number);
+    version_++;
+}
+
+void portfolio::prove_ended(const prove_plan& p, const prove_outcome& o) {
+    std::lock_guard<std::mutex> hold(lock_);
+    proofs_running_.erase(p.number);
+    proofs_run_[p.number] = o;
+    version_++;
+    if (!o.complete || o.skipped) return;
+    const size_t t = static_cast<size_t>(p.target);
+    if (!o.found) {
+        decided_none_[t] = std::max(decided_none_[t], p.length);
+        return;
+    }
+    // The walk of a length stops at the first program it meets, which may be shorter when the
+    // shorter lengths were not all decided first.
+    const int found_length = static_cast<int>(o.program.size());
+    decided_found_[t] = decided_found_[t] < 0 ? found_length : std::min(decided_found_[t], found_length);
+    // The program as a record of the search's machine, run on all 16 inputs on the way.
+    prove::machine_state m = prove::start_state();
+    machine_program program;
+    for (const std::string& text : o.program) {
+        prove::instruction x{};
+        if (!prove::parse_instruction(text, x) || !prove::is_valid(x, m))
+            data_error("prove member " + std::to_string(p.number) + " kept \"" + printable(text) +
+                       "\", which is no instruction of its machine; remove its folder and resume");
+        prove::execute(x, m);
+        const int op = x.op == prove::opcode::or_op    ? machine_or
+                       : x.op == prove::opcode::and_op ? machine_and
+                       : x.op == prove::opcode::xor_op ? machine_xor
+                       : x.op == prove::opcode::mov_op ? machine_mov
+                                                       : machine_not;
+        program.push_back({op, x.d, x.s});
+    }
+    // Its outputs: the registers that hold the coordinate words of the target with its input
+    // bits in some order; the findings match it to the named S-box as any record.
+    const prove_target& target = definition_.provers[t];
+    std::array<int, 4> locks{};
+    bool computes = false;
+    sourced_sbox s;
+    s.values = target.values;
+    variant_options perms;
+    perms.perms = true;
+    for (const Sbox& v : target_variants({s}, perms)) {
+        bool all = true;
+        for (int i = 0; i < 4 && all; i++) {
+            uint16_t w = 0;
+            for (int x = 0; x < 16; x++) w = static_cast<uint16_t>(w | (v.n[x] >> i & 1) << x);
+            locks[i] = -1;
+            for (int r = 0; r < prove::register_count; r++)
+                if ((r != prove::spare_register || m.spare_in_use) && m.words[r] == w && locks[i] < 0) locks[i] = r;
+            all = locks[i] >= 0;
+        }
+        if (all) {
+            computes = true;
+            break;
+        }
+    }
+    if (!computes || program.empty() || found_length > p.length)
+        data_error("prove member " + std::to_string(p.number) + " kept a program that does not compute " +
+                   hex_text(target.values) + " in " + std::to_string(p.length) +
+                   " instructions; remove its folder and resume");
+    take_helper_record(program_record(p.number, 0, search_program(program), locks, "", ""),
+                       kind_rank(record_kind::proved, static_cast<uint64_t>(p.number) << number_bits));
+    proved_.push_back(&helper_records_.back());
+    combine();
+    reconcile_bounds();
 }
 
 void portfolio::start_clock() {
@@ -530,6 +645,13 @@ std::string portfolio::done_text() const {
     text += "\n";
     if (!running.empty()) text += "running (their records so far count): " + ranges_text(running) + "\n";
     if (!stopped.empty()) text += "stopped within their pass (their records so far count): " + ranges_text(stopped) + "\n";
+    if (definition_.proving) {
+        std::vector<long> proved;
+        for (const auto& [j, o] : proofs_run_)
+            if (o.complete) proved.push_back(j);
+        text += "prove members done: " + std::to_string(proved.size()) +
+                (proved.empty() ? "" : " (" + ranges_text(proved) + ")") + "\n";
+    }
     return text;
 }
 
@@ -571,7 +693,8 @@ std::string portfolio::text() const {
     if (shows_bounds())
         out << "(bound: no shorter program exists, as sbtool prove proved; shortest: the length meets it)\n";
     if (any_helper_holds(results_))
-        out << "(member c: a constructive program; 3s: a record of member 3, shrunk)\n";
+        out << "(member c: a constructive program; 3s: a record of member 3, shrunk; p3: the program of prove "
+               "member 3)\n";
     std::string wirings;
     for (size_t i = 0; i < results_.size(); i++) {
         const named_result& n = results_[i];
@@ -631,6 +754,19 @@ std::string portfolio::json() const {
         else json.null();
         json.key("records").value(m.records);
         json.end_object();
+    }
+    json.end_array();
+    json.key("prove_members").begin_array();
+    for (const auto& [j, o] : proofs_run_) {
+        const prove_plan p = prove_schedule_.plan_of(j);
+        const prove_target& t = definition_.provers[static_cast<size_t>(p.target)];
+        json.begin_object().key("prove_member").value(j).key("sbox").value(hex_text(t.values));
+        json.key("inverse").value(t.inverse).key("length").value(p.length).key("outcome");
+        json.value(!o.complete ? (proofs_running_.count(j) ? "running" : "stopped")
+                   : o.skipped ? "skipped"
+                   : o.found   ? "found"
+                               : "none");
+        json.key("nodes").value(static_cast<long long>(o.nodes)).end_object();
     }
     json.end_array().end_object().finish();
     return out.str();
@@ -729,5 +865,18 @@ std::vector<std::string> portfolio::live_lines() const {
         line += (s ? ",  " : " ") + limits_label(schedule_.settings()[s].limits) + " " + std::to_string(done[s]) +
                 " (" + std::to_string(running[s]) + ")";
     lines.push_back(line);
+    if (definition_.proving) {
+        long proved = 0;
+        for (const auto& [j, o] : proofs_run_) proved += o.complete;
+        std::string deciding;
+        for (long j : proofs_running_) {
+            const prove_plan p = prove_schedule_.plan_of(j);
+            const prove_target& t = definition_.provers[static_cast<size_t>(p.target)];
+            deciding += (deciding.empty() ? "" : ", ") + shown_name(results_[static_cast<size_t>(t.sbox)].name, 20) +
+                        (t.inverse ? " inverse" : "") + " at " + std::to_string(p.length);
+        }
+        lines.push_back("prove members done: " + std::to_string(proved) +
+                        (deciding.empty() ? "" : "; deciding " + deciding));
+    }
     return lines;
 }

@@ -16,6 +16,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,17 @@ public:
     // Why the bounds of --proofs were refused; empty while they stand.
     std::string refusal() const;
 
+    // Prove members (prove_members.h): whether the find runs them, the plan of prove member j,
+    // whether it is done, whether it would decide nothing new (its target holds a program of
+    // at most its length), and its start and end.
+    bool proving() const { return definition_.proving; }
+    prove_plan prove_plan_of(long number) const { return prove_schedule_.plan_of(number); }
+    const prove_target& prove_target_of(const prove_plan& p) const { return definition_.provers[static_cast<size_t>(p.target)]; }
+    bool prove_complete(long number) const;
+    bool prove_moot(const prove_plan& p) const;
+    void prove_started(long number);
+    void prove_ended(const prove_plan& p, const prove_outcome& o);
+
     // The next helper task, taken off the queue (false when there is none), and its result.
     bool take_task(helper_task& task);
     void task_done(const helper_task& task, const std::string& result);
@@ -129,6 +141,14 @@ private:
 
     mutable std::mutex lock_;
     find_schedule schedule_;  // the members' plans, worked out as they are asked for
+    prove_schedule prove_schedule_;  // the prove members' plans
+    // Per prove member that ran or runs: its outcome (incomplete while running or stopped).
+    std::map<long, prove_outcome> proofs_run_;
+    std::set<long> proofs_running_;
+    // Per prove target: the highest length decided without a program (-1: none), and the
+    // lowest with one (-1: none).
+    std::vector<int> decided_none_, decided_found_;
+    std::vector<const located_record*> proved_;  // the prove members' programs
     find_definition definition_;
     accepted_constants accepted_;
     std::deque<located_record> records_;  // every record taken; results_ point into it
@@ -152,7 +172,7 @@ private:
     // The bounds that hold per named S-box (-1: none).
     proven_bounds bounds_of(size_t sbox) const;
     // Whether the findings show bound columns.
-    bool shows_bounds() const { return !proofs_.empty(); }
+    bool shows_bounds() const { return !proofs_.empty() || definition_.proving; }
     // Refuses the bounds of --proofs when a program held is shorter than one of them.
     void reconcile_bounds();
 
@@ -179,6 +199,7 @@ std::string foreign_code_file(const find_definition& d, const std::string& dir,
 // The member and record number of a record a portfolio took (for a shrunk record, of the
 // record it was made from).
 long member_of(const located_record& r);
-// How a record a portfolio holds came: from a member's pass, shrunk, or constructive.
-enum class record_kind { search = 0, shrunk = 1, constructive = 2 };
+// How a record a portfolio holds came: from a member's pass, shrunk, constructive, or from a
+// prove member.
+enum class record_kind { search = 0, shrunk = 1, constructive = 2, proved = 3 };
 record_kind kind_of(const located_record& r);

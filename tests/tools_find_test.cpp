@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -85,7 +86,7 @@ std::string mismatches(const std::string& dir, const std::string& file, const st
 }
 
 TEST(Find, RaisedMemberReachesWhatTheDefaultsCannot) {
-    const find_run f = new_find({SBTOOL_PATH}, {"--members", "6", "--threads", "2"});
+    const find_run f = new_find({SBTOOL_PATH}, {"--members", "6", "--threads", "2", "--prove", "off"});
     // Links planted in place of the temporary files are removed, never written through.
     const char* const planted[] = {"find.txt", "find.json", "sboxes.txt", "variants.txt"};
     ASSERT_TRUE(make_dir(f.dir + "/find"));
@@ -280,7 +281,7 @@ TEST(FindSchedule, ReadsLimitSettings) {
 // A member that dies within its pass (SIGKILL, as the out-of-memory killer sends it) ends the
 // find with an error that names it; find.txt shows it stopped, and --resume runs it again.
 TEST(Find, MemberKilledWithinItsPassIsNamed) {
-    const find_run f = new_find({SBTOOL_PATH}, {"--members", "3", "--threads", "1"});
+    const find_run f = new_find({SBTOOL_PATH}, {"--members", "3", "--threads", "1", "--prove", "off"});
     const pid_t pid = start(f.argv, f.dir);
     const std::string children = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children";
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -295,7 +296,7 @@ TEST(Find, MemberKilledWithinItsPassIsNamed) {
     EXPECT_EQ(read_file(f.dir + "/err"),
               "sbtool find: member 2 was killed by signal 9 (SIGKILL, as the out-of-memory killer sends it) within "
               "its pass; its records so far count, and a resume runs it again: " SBTOOL_PATH " find --resume --dir " +
-                  f.dir + "/find --members 3 --threads 1\n");
+                  f.dir + "/find --members 3 --threads 1 --prove off\n");
     EXPECT_NE(read_file(f.dir + "/out").find("members done: 2 (0-1)\n"), std::string::npos);
     EXPECT_NE(read_file(f.dir + "/find/find.txt").find("stopped within their pass (their records so far count): 2\n"),
               std::string::npos);
@@ -425,7 +426,7 @@ TEST(Find, ChosenLimitsAndProvenBounds) {
     for (const auto& c : cases) {
         const std::string find = dir + "/find-" + c.proofs, proofs = dir + "/prove-" + c.proofs;
         strings args = {"find", midori, "--members", "2", "--threads", "1", "--limits", "15,17/9,12,15", "--dir", find,
-                        "--proofs", proofs};
+                        "--proofs", proofs, "--prove", "off"};
         if (c.bound == 0 || c.bound == -2) {
             std::string text = read_file(dir + "/prove-inverse,perms/prove.json");
             text.replace(text.find("\"lower_bound\":7"), 15,
@@ -462,6 +463,49 @@ TEST(Find, ChosenLimitsAndProvenBounds) {
     const tool_result again = sbtool({"find", "--resume", "--members", "3", "--threads", "1", "--dir", dir + "/find-none"});
     ASSERT_EQ(again.status, 0) << again.err;
     EXPECT_NE(again.out.find("by limits: 15/6,10,13 2, 17/9,12,15 1\n"), std::string::npos) << again.out;
+}
+
+// Prove members decide lengths from each target's start bound up, beside the search's members:
+// an S-box whose shortest program has 7 instructions is marked shortest, with its bound, on one
+// thread and on two alike; a prove member whose target already holds a program of its length
+// is skipped; a resume keeps what the prove members decided.
+TEST(Find, ProveMembersBoundAndCertifyTheShortest) {
+    const std::string dir = make_temp_dir();
+    std::string first;
+    for (const char* threads : {"1", "2"}) {
+        const std::string find = dir + "/find-" + threads;
+        const tool_result r = sbtool({"find", "2,7,4,0,10,15,8,13,3,6,5,1,11,14,9,12", "--members", "2", "--limits", "15",
+                                      "--threads", threads, "--dir", find});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(read_file(find + "/provers.txt"), "on\n");
+        json_value json;
+        ASSERT_TRUE(parse_json(read_file(find + "/find.json"), json));
+        const json_value& s = json["sboxes"][0];
+        EXPECT_EQ(s["shortest"]["length"].integer(), 7) << r.out;
+        EXPECT_EQ(s["lower_bound"].integer(), 7) << r.out;
+        EXPECT_TRUE(s["proven_shortest"].truth) << r.out;
+        EXPECT_EQ(s["inverse_lower_bound"].integer(), s["inverse_shortest"]["length"].integer()) << r.out;
+        // Lengths in turn per target: none below the shortest, then found or skipped.
+        std::map<std::string, long> next;
+        for (const json_value& p : json["prove_members"].items) {
+            const std::string target = p["sbox"].text;
+            if (next.count(target)) EXPECT_EQ(p["length"].integer(), next[target]) << target;
+            next[target] = p["length"].integer() + 1;
+            const std::string outcome = p["outcome"].text;
+            EXPECT_TRUE(outcome == "none" || outcome == "found" || outcome == "skipped") << outcome;
+            if (outcome == "none") EXPECT_LT(p["length"].integer(), target == s["sbox"].text ? 7 : 99);
+        }
+        EXPECT_NE(r.out.find("  7    shortest  "), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("prove members done: "), std::string::npos) << r.out;
+        if (first.empty()) first = r.out;
+        EXPECT_EQ(r.out, first) << "the same findings on one thread and on two";
+    }
+    const tool_result again = sbtool({"find", "--resume", "--members", "2", "--threads", "1", "--dir", dir + "/find-1"});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.out, first);
+    EXPECT_EQ(sbtool({"find", "--resume", "--prove", "off", "--dir", dir + "/find-1"}).err,
+              "sbtool find: cannot resume: the find in " + dir + "/find-1 runs with prove members (see its provers.txt): "
+              "give --prove on, or no --prove\n");
 }
 
 TEST(Find, RefusesBadOptionsAndDirectories) {
