@@ -28,11 +28,12 @@ namespace {
 const char* const outcome_name = "proof.txt";
 
 // The estimated work of deciding a length, in the units of the search members' work (probe
-// nodes of the search): on one core the prover decides length 10 of a cipher S-box with its
-// input-bit permutations in about half a second, the work of some seven million probe nodes,
-// and each instruction more costs about nine times as much.
-constexpr uint64_t work_at_ten = 7000000;
-constexpr uint64_t growth_per_instruction = 9;
+// nodes of the search, of which a member's pass does 6 to 10 million a second on one core): the
+// prover decides length 10 of a cipher S-box with its input-bit permutations in about half a
+// second (Piccolo: 0.96 million nodes, 0.5 s), and each instruction more costs about ten times
+// as much (10.1 and 90.4 million nodes at 11 and 12).
+constexpr uint64_t work_at_ten = 5000000;
+constexpr uint64_t growth_per_instruction = 10;
 // Lengths beyond any S-box's shortest program: a target is never planned past it.
 constexpr int longest_decided = 30;
 

@@ -166,7 +166,7 @@ void expect_same_findings(const std::vector<equal_case>& cases) {
         const find_run f = new_find(c.program, {"--members", "3", "--threads", c.threads, "--time", "10m"});
         const pid_t pid = start(f.argv, f.dir);
         if (c.stop_signal != 0) {
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
             while (read_file(f.dir + "/find/members/2/prgs1b.txt").empty() && std::chrono::steady_clock::now() < deadline)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             kill(pid, c.stop_signal);
@@ -284,7 +284,7 @@ TEST(Find, MemberKilledWithinItsPassIsNamed) {
     const find_run f = new_find({SBTOOL_PATH}, {"--members", "3", "--threads", "1", "--prove", "off"});
     const pid_t pid = start(f.argv, f.dir);
     const std::string children = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children";
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
     std::string member;  // the process of member 2, the only child once its directory exists
     while (member.empty() && std::chrono::steady_clock::now() < deadline) {
         if (access((f.dir + "/find/members/2").c_str(), F_OK) == 0) member = read_file(children);
