@@ -30,13 +30,15 @@ namespace {
 const char* const help_head =
     "usage: mpirun -np P sbtool-mpi find [--dir DIR] [--threads N] [--time DURATION]\n"
     "                                    [--members M] [--variants LIST] [--limits LIST]\n"
-    "                                    [--proofs DIR] [--resume] SBOX...\n"
+    "                                    [--proofs DIR] [--lang LIST] [--prove on|off]\n"
+    "                                    [--resume] SBOX...\n"
     "\n"
     "Runs sbtool find with its members spread over the P ranks of an MPI job: rank 0 keeps the\n"
     "find in DIR and runs members on its threads, every other rank runs members on its threads\n"
     "in a folder under $TMPDIR and sends each one's output back to rank 0, which writes it into\n"
     "DIR/members/K. The findings are those of sbtool find with the same members, whatever P:\n"
-    "rank 0 makes the constructive programs and the shrinks on its threads.\n"
+    "rank 0 makes the constructive programs and the shrinks, and runs the prove members, on its\n"
+    "threads.\n"
     "--threads is the number of members at once on every rank, each in a process of its own\n"
     "(default: the cores each rank's process may use).\n"
     "\n";

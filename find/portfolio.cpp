@@ -357,8 +357,8 @@ std::string portfolio::source_text(const located_record& r) const {
     const record_kind kind = kind_of(r);
     if (kind == record_kind::constructive) return "constructive";
     if (kind == record_kind::proved)
-        return "prove member " + std::to_string(member_of(r)) + " (every program of " +
-               std::to_string(instruction_count(r.fields)) + " instructions)";
+        return "prove member " + std::to_string(member_of(r)) + " (length " +
+               std::to_string(instruction_count(r.fields)) + ")";
     const member_plan by = plan(member_of(r));
     const std::string search = "member " + std::to_string(by.member) + " (" + limits_label(by.limits) + ", seed " +
                                std::to_string(by.seed) + ") record " + std::to_string(r.fields.number);

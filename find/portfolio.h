@@ -9,6 +9,10 @@
 // number (those records, few per S-box, depend on the records taken alone, not on their order).
 // Of programs as short, a member's record is named before a shrunk one, and a shrunk one before
 // a constructive one.
+//
+// It holds what the prove members decided too (prove_members.h): per target the lengths with
+// no program, which raise the bounds shown beside the lengths, and the program of the first
+// length with one, taken as a record (named after every other kind when as short).
 #pragma once
 
 #include <chrono>

@@ -396,8 +396,9 @@ TEST(Find, ResumeIgnoresEmptyMemberFoldersAndRefusesStrayOnes) {
     ASSERT_EQ(std::remove((f.dir + "/find/members/999999999/prgs1b.txt").c_str()), 0);
     const tool_result r = shell(resume);
     EXPECT_EQ(r.status, 0) << r.err;
+    // Its prove members too, each with a table that fits the address space left.
     EXPECT_NE(r.out.find("members done: 2 (0-1)\nby limits: 16/7,11,14 2, 17/8,12,15 0, 18/9,13,16 0, 19/10,14,17 0, "
-                         "20/11,15,18 0\n\n"),
+                         "20/11,15,18 0\nprove members done: "),
               std::string::npos)
         << r.out;
 }
