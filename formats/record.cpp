@@ -275,7 +275,7 @@ namespace {
 }  // namespace
 
 output_file load_search_output(const std::string& path) {
-    const std::string text = read_input(path);
+    const std::string text = read_input(path, search_output_file);
     output_file file = split_output(text);
     if (file.records.empty()) refuse_without_record(path, text);
     return file;
@@ -325,7 +325,7 @@ std::vector<std::array<int, 16>> list_beside(const std::string& path, uint64_t l
 }  // namespace
 
 run_kind run_kind_of(const std::string& path) {
-    return run_kind_of(path, read_input(path));
+    return run_kind_of(path, read_input(path, search_output_file));
 }
 
 run_kind run_kind_of(const std::string& path, const std::string& text) {
@@ -349,7 +349,7 @@ std::vector<located_record> read_records(const std::vector<std::string>& paths, 
                                          bool run_programs, std::ostream& err) {
     std::vector<located_record> records;
     for (const std::string& path : paths) {
-        const std::string text = read_input(path);
+        const std::string text = read_input(path, search_output_file);
         const output_file file = split_output(text);
         if (file.records.empty()) {
             // A finished exhaustive run that reached nothing has shown something all the same.

@@ -81,7 +81,7 @@ std::string file_where(const std::string& path, size_t line) {
 // The S-box lines of a file, each with its location and the comment that follows it;
 // comment lines and blank lines dropped, and the byte order mark some editors put first.
 void expand_file(const std::string& path, bool require_bijection, std::vector<sourced_sbox>& out) {
-    std::string text = read_input(path);
+    std::string text = read_input(path, sbox_file);
     if (text.compare(0, 3, utf8_byte_order_mark) == 0) text.erase(0, 3);
     std::istringstream in(text);
     std::string line;
