@@ -91,13 +91,19 @@ TEST(Best, CutShortLastRecordIsSkippedAndMalformedRecordsRefused) {
     EXPECT_EQ(cut.status, 0);
     EXPECT_EQ(cut.out, "s " + values_text(present) + "  r 12  found 1  hex c56b90ad3ef84712\n");
     EXPECT_EQ(cut.err, "sbtool best: prgs1b.txt: skipping the record at line 25, cut short by the end of the file\n");
+    // A file whose only record is cut short holds no record.
+    const std::string one = header + record_text(1, present, 12);
+    const tool_result none = best_of(one.substr(0, one.size() - 6));
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.out + none.err, "sbtool best: prgs1b.txt: no complete record: the only one, at line 4, is cut short by "
+                                   "the end of the file\n");
 
     std::string bad = header + record_text(1, present, 12) + record_text(2, gift, 14);
     bad.replace(bad.find("r 12"), 4, "r 11");
     const tool_result refused = best_of(bad);
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.out, "");
-    EXPECT_EQ(refused.err, "sbtool best: prgs1b.txt: line 4: r 11 but the program has 12 instructions\n");
+    EXPECT_EQ(refused.err, "sbtool best: prgs1b.txt: line 4: record 1: r 11 but the program has 12 instructions\n");
 
     values twice = present;
     twice[0] = twice[1];
