@@ -8,6 +8,7 @@
 #include "search/machine.h"
 #include "formats/args.h"
 #include "formats/input_file.h"
+#include "formats/names.h"
 #include "formats/sbox_text.h"
 #include "formats/tool.h"
 
@@ -419,7 +420,7 @@ std::vector<located_record> read_records(const std::vector<std::string>& paths, 
                 data_error(printable(path) + ": record " + std::to_string(r.number) +
                            ": the program does not compute the S-box it prints (sbtool check says more)");
             located.file = path;
-            located.id = paths.size() == 1 ? std::to_string(r.number) : path + ":" + std::to_string(r.number);
+            located.id = paths.size() == 1 ? std::to_string(r.number) : shown_name(path) + ":" + std::to_string(r.number);
             located.rank = records.size();
             records.push_back(std::move(located));
         }

@@ -118,8 +118,8 @@ long instruction_count(const record& r);
 
 // A record of one of the output files a subcommand reads, and the name by which its output
 // gives it: the report number alone when there is one file, "FILE:NUMBER" when there are
-// several. Its rank orders it among the records read: of two programs as short, the one of
-// lower rank is named.
+// several (FILE as shown_name shows it). Its rank orders it among the records read: of two
+// programs as short, the one of lower rank is named.
 struct located_record {
     record fields;
     std::string file;
