@@ -131,8 +131,8 @@ sbox_values parse_sbox_text(const std::string& raw, const std::string& where, bo
     } else {
         const std::vector<std::string> tokens = decimal_tokens(text, where);
         if (tokens.size() != 16)
-            data_error(where + ": " + std::to_string(tokens.size()) +
-                       " values, expected 16 decimal values or 16 hexadecimal digits");
+            data_error(where + ": " + std::to_string(tokens.size()) + (tokens.size() == 1 ? " value" : " values") +
+                       ", expected 16 decimal values or 16 hexadecimal digits");
         for (int x = 0; x < 16; ++x) v[x] = parse_decimal_value(tokens[x], where);
     }
     if (require_bijection) {

@@ -93,10 +93,10 @@ TEST(SboxText, MalformedValuesNameTheArgument) {
         {"0,1,2,3,4,5,6,7,8,9,10,11,12,13,,14", "here: empty value before a comma"},
         {",0,1,2,3,4,5,6,7,8,9,10,11,12,13,14", "here: empty value before a comma"},
         {"0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,", "here: empty value after the last comma"},
-        {"c56b90ad3ef8471g", "here: 1 values, expected 16 decimal values or 16 hexadecimal digits"},
+        {"c56b90ad3ef8471g", "here: 1 value, expected 16 decimal values or 16 hexadecimal digits"},
         {"", "here: 0 values, expected 16 decimal values or 16 hexadecimal digits"},
         {"c56b90ad3ef84711", "here: not a bijection (value 1 occurs twice)"},
-        {"0xc56b90ad3ef8471", "here: 1 values, expected 16 decimal values or 16 hexadecimal digits"},
+        {"0xc56b90ad3ef8471", "here: 1 value, expected 16 decimal values or 16 hexadecimal digits"},
     };
     for (const auto& c : cases) {
         auto [status, message] = failure_of([&] { parse_sbox_text(c.text, "here", true); });
