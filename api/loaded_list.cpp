@@ -97,7 +97,7 @@ std::shared_ptr<const loaded_list::impl> load_file(const std::string& path, cons
     if (options.lenient) {
         // The loader reads the file itself, as prgs1 does; the text is kept for the runs.
         bool exists = false;
-        return load_at(path, path, read_if_present(path, &exists), options);
+        return load_at(path, path, read_if_present(path, &exists, target_list_file), options);
     }
     const std::string text = read_target_list(path);
     const list_copy copy(text);

@@ -237,6 +237,9 @@ void search::start() {
 search::event search::next(double seconds) {
     impl& m = *impl_;
     if (!m.started) throw error(status_usage, "the run has not begun: start it first");
+    // A wait beyond what the clock can hold (inf) or none at all (nan) is no wait to ask for.
+    if (!(seconds >= 0 && seconds <= most_progress_seconds))
+        throw error(status_usage, "next waits 0 to 3600 seconds, not " + std::to_string(seconds));
     std::unique_lock<std::mutex> hold(m.lock);
     m.changed.wait_for(hold, std::chrono::duration<double>(seconds),
                        [&m] { return !m.records.empty() || m.pair_begun || m.finished; });
@@ -275,7 +278,7 @@ run_summary search::finish() {
 run_summary search::run(const run_callbacks& callbacks) {
     start();
     // Without a progress callback nothing needs the thread between the records.
-    const double wait = callbacks.on_progress ? impl_->options.progress_seconds : 3600;
+    const double wait = callbacks.on_progress ? impl_->options.progress_seconds : most_progress_seconds;
     try {
         for (;;) {
             const event e = next(wait);

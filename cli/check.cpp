@@ -45,7 +45,7 @@ const char* const help_text =
     "Prints one line per record, OK or its first mismatch, and a final \"N passed, N failed\"\n"
     "line. A last record cut short (the search was stopped while writing it) is reported as\n"
     "incomplete and counts neither way. Exit status 1 when any record fails, and when FILE holds\n"
-    "no record at all.\n";
+    "no complete record (then it prints nothing, and says why on standard error).\n";
 
 const std::vector<option_spec> options = {{"targets", "LIST"}, {"json", nullptr}};
 

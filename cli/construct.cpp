@@ -7,6 +7,7 @@
 
 #include "construct/construct.h"
 #include "formats/args.h"
+#include "formats/names.h"
 #include "find/find_plan.h"
 #include "formats/program_record.h"
 #include "formats/sbox_text.h"
@@ -91,7 +92,7 @@ int construct_command(const std::vector<std::string>& args, std::ostream& out, s
         out << program_record(number, static_cast<long>(k), program, c.locks, "", "");
         out.flush();
         std::ostringstream note;
-        note << "sbtool construct: " << (s.name.empty() ? hex_text(s.values) : s.name) << ": record " << number << ", "
+        note << "sbtool construct: " << (s.name.empty() ? hex_text(s.values) : shown_name(s.name)) << ": record " << number << ", "
              << program.size() << " instructions (" << c.unshrunk_length << " before shrinking), "
              << method_text(c.method)
              << ", computes " << variant_text(c) << ", " << std::fixed << std::setprecision(1) << c.seconds << " s\n";

@@ -75,7 +75,7 @@ int shrink_command(const std::vector<std::string>& args, std::ostream& out, std:
         const std::string path = line.operands[0];
         const sbox_values sbox = parse_sbox_text(line.value_or("sbox", ""), "--sbox", true);
         std::vector<ot> program;
-        std::istringstream text(read_input(path));
+        std::istringstream text(read_input(path, program_file));
         std::string instruction;
         for (size_t number = 1; std::getline(text, instruction); ++number) {
             if (instruction.find_first_not_of(" \t\r") == std::string::npos) continue;

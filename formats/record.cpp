@@ -8,6 +8,7 @@
 #include "search/machine.h"
 #include "formats/args.h"
 #include "formats/input_file.h"
+#include "formats/names.h"
 #include "formats/sbox_text.h"
 #include "formats/tool.h"
 
@@ -168,14 +169,6 @@ output_file split_output(const std::string& text) {
     return file;
 }
 
-bool is_cut_short(const raw_record& raw) {
-    if (!raw.at_end) return false;
-    if (!raw.ends_in_newline) return true;
-    record head;
-    if (raw.lines.empty() || !parse_first_line(raw.lines[0], head)) return false;
-    return raw.lines.size() < record_head_lines + static_cast<size_t>(head.length);
-}
-
 std::string instruction_text(const ot& x) {
     std::ostringstream text;
     text << x;
@@ -208,31 +201,77 @@ bool parse_instruction(const std::string& text, ot& out) {
     return false;
 }
 
-bool parse_record(const raw_record& raw, record& r, std::string& error) {
+namespace {
+
+// Parses the lines of a record that are there, its head first and then its instructions, up
+// to the last one present; false with error on the first malformed line.
+bool parse_lines(const raw_record& raw, record& r, std::string& error) {
     r = record{};
     r.first_line = raw.first_line;
     auto fail = [&](size_t index, const std::string& what) {
         error = "line " + std::to_string(raw.first_line + index) + ": " + what;
         return false;
     };
+    const size_t present = raw.lines.size();
     if (!parse_first_line(raw.lines[0], r)) return fail(0, "not a \"found N r LEN o D n ROW\" line");
-    if (raw.lines.size() < record_head_lines)
-        return fail(raw.lines.size(), "the record ends after " + std::to_string(raw.lines.size()) + " lines");
-    if (!parse_inverse_line(raw.lines[1], r.inverses)) return fail(1, "not a line of \" in ROW [t TOTAL]\" entries");
-    if (!parse_perm_line(raw.lines[2], r.perms)) return fail(2, "not a line of \" p ROW\" entries");
-    for (int i = 0; i < 4; ++i)
+    if (present > 1 && !parse_inverse_line(raw.lines[1], r.inverses))
+        return fail(1, "not a line of \" in ROW [t TOTAL]\" entries");
+    if (present > 2 && !parse_perm_line(raw.lines[2], r.perms)) return fail(2, "not a line of \" p ROW\" entries");
+    for (size_t i = 0; i < 4 && 3 + i < present; ++i)
         if (!parse_locked_line(raw.lines[3 + i], r.locks[i], r.degrees[i], r.tables[i], r.forms[i]))
             return fail(3 + i, "not a \"REG  DEG  TRUTHTABLE   ANF \" line");
-    if (!parse_sbox_line(raw.lines[7], "s ", r.sbox)) return fail(7, "not an \"s\" line of sixteen values");
-    if (!parse_sbox_line(raw.lines[8], "i ", r.inverse)) return fail(8, "not an \"i\" line of sixteen values");
-    for (size_t k = record_head_lines; k < raw.lines.size(); ++k) {
+    if (present > 7 && !parse_sbox_line(raw.lines[7], "s ", r.sbox)) return fail(7, "not an \"s\" line of sixteen values");
+    if (present > 8 && !parse_sbox_line(raw.lines[8], "i ", r.inverse)) return fail(8, "not an \"i\" line of sixteen values");
+    for (size_t k = record_head_lines; k < present; ++k) {
         ot x{};
         if (!parse_instruction(raw.lines[k], x)) return fail(k, "not an instruction: \"" + printable(raw.lines[k]) + "\"");
         r.program.push_back(x);
     }
-    if (static_cast<long>(r.program.size()) != r.length)
-        return fail(0, "r " + std::to_string(r.length) + " but the program has " + std::to_string(r.program.size()) +
-                           " instructions");
+    return true;
+}
+
+// Whether the locked registers hold the truth tables the record prints after its program.
+bool holds_printed_tables(const record& r) {
+    const std::array<unsigned short, 8> regs = registers_after(r.program);
+    for (int i = 0; i < 4; ++i)
+        if (table_text(regs[r.locks[i]]) != r.tables[i]) return false;
+    return true;
+}
+
+}  // namespace
+
+bool is_cut_short(const raw_record& raw) {
+    if (!raw.at_end || raw.lines.empty()) return false;
+    // The lines that are whole must be well formed as far as they go: all of them, or all but
+    // a last one without its line end, which is cut short.
+    raw_record whole = raw;
+    if (!raw.ends_in_newline) whole.lines.pop_back();
+    if (whole.lines.empty()) return true;
+    record r;
+    std::string ignored;
+    if (!parse_lines(whole, r, ignored)) return false;
+    if (!raw.ends_in_newline) return true;
+    // Whole lines, fewer than the record needs: cut short unless the program has already
+    // reached the tables the record prints; then the record has its end and its " r " count
+    // is wrong.
+    if (raw.lines.size() >= record_head_lines + static_cast<size_t>(r.length)) return false;
+    return raw.lines.size() < record_head_lines || !holds_printed_tables(r);
+}
+
+bool parse_record(const raw_record& raw, record& r, std::string& error) {
+    if (!parse_lines(raw, r, error)) return false;
+    const size_t present = raw.lines.size();
+    if (present < record_head_lines) {
+        error = "line " + std::to_string(raw.first_line + present) + ": the record ends after " + std::to_string(present) +
+                (present == 1 ? " line" : " lines");
+        return false;
+    }
+    if (static_cast<long>(r.program.size()) != r.length) {
+        error = "line " + std::to_string(raw.first_line) + ": record " + std::to_string(r.number) + ": r " +
+                std::to_string(r.length) + " but the program has " + std::to_string(r.program.size()) +
+                (r.program.size() == 1 ? " instruction" : " instructions");
+        return false;
+    }
     return true;
 }
 
@@ -272,12 +311,20 @@ namespace {
     data_error(printable(path) + ": no record: " + why);
 }
 
+// Refuses the output file at path when its only record is cut short: it holds no record.
+void refuse_lone_cut_record(const std::string& path, const output_file& file) {
+    if (file.records.size() == 1 && is_cut_short(file.records[0]))
+        data_error(printable(path) + ": no complete record: the only one, at line " +
+                   std::to_string(file.records[0].first_line) + ", is cut short by the end of the file");
+}
+
 }  // namespace
 
 output_file load_search_output(const std::string& path) {
-    const std::string text = read_input(path);
+    const std::string text = read_input(path, search_output_file);
     output_file file = split_output(text);
     if (file.records.empty()) refuse_without_record(path, text);
+    refuse_lone_cut_record(path, file);
     return file;
 }
 
@@ -325,7 +372,7 @@ std::vector<std::array<int, 16>> list_beside(const std::string& path, uint64_t l
 }  // namespace
 
 run_kind run_kind_of(const std::string& path) {
-    return run_kind_of(path, read_input(path));
+    return run_kind_of(path, read_input(path, search_output_file));
 }
 
 run_kind run_kind_of(const std::string& path, const std::string& text) {
@@ -349,13 +396,14 @@ std::vector<located_record> read_records(const std::vector<std::string>& paths, 
                                          bool run_programs, std::ostream& err) {
     std::vector<located_record> records;
     for (const std::string& path : paths) {
-        const std::string text = read_input(path);
+        const std::string text = read_input(path, search_output_file);
         const output_file file = split_output(text);
         if (file.records.empty()) {
             // A finished exhaustive run that reached nothing has shown something all the same.
             if (run_kind_of(path, text).complete) continue;
             refuse_without_record(path, text);
         }
+        refuse_lone_cut_record(path, file);
         for (const raw_record& raw : file.records) {
             if (is_cut_short(raw)) {
                 err << "sbtool " << command << ": " << printable(path) << ": skipping the record at line "
@@ -372,7 +420,7 @@ std::vector<located_record> read_records(const std::vector<std::string>& paths, 
                 data_error(printable(path) + ": record " + std::to_string(r.number) +
                            ": the program does not compute the S-box it prints (sbtool check says more)");
             located.file = path;
-            located.id = paths.size() == 1 ? std::to_string(r.number) : path + ":" + std::to_string(r.number);
+            located.id = paths.size() == 1 ? std::to_string(r.number) : shown_name(path) + ":" + std::to_string(r.number);
             located.rank = records.size();
             records.push_back(std::move(located));
         }

@@ -42,8 +42,9 @@ std::string output_operand(const command_line& line);
 // The output files a subcommand names by its operands (default "prgs1b.txt").
 std::vector<std::string> output_operands(const command_line& line);
 
-// The split text of a search output file. A file without a single record is refused (bad data,
-// one line naming the file), saying so when it looks like a target list instead.
+// The split text of a search output file. A file without a single record, or whose only record
+// is cut short, is refused (bad data, one line naming the file), saying so when it looks like a
+// target list instead.
 output_file load_search_output(const std::string& path);
 
 // What kind of run wrote an output file, from its header and the checkpoint beside it
@@ -88,8 +89,10 @@ struct record {
 constexpr size_t record_head_lines = 9;
 
 // Whether a record is the last one of the file and was cut short by the end of the file,
-// as happens when the search is stopped while writing it: fewer lines than its head and
-// program need, or a last line without its line end.
+// as happens when the search is stopped while writing it: its whole lines well formed as far
+// as they go, and either a last line without its line end or fewer lines than its head and
+// program need, with a program that has not yet reached the tables the record prints. Any
+// other record is complete or malformed, which parse_record tells.
 bool is_cut_short(const raw_record& raw);
 
 // Parses a complete record. On the first malformed line returns false and sets error to a
@@ -115,8 +118,8 @@ long instruction_count(const record& r);
 
 // A record of one of the output files a subcommand reads, and the name by which its output
 // gives it: the report number alone when there is one file, "FILE:NUMBER" when there are
-// several. Its rank orders it among the records read: of two programs as short, the one of
-// lower rank is named.
+// several (FILE as shown_name shows it). Its rank orders it among the records read: of two
+// programs as short, the one of lower rank is named.
 struct located_record {
     record fields;
     std::string file;
@@ -128,8 +131,8 @@ struct located_record {
 // end of its file is skipped with a line "sbtool COMMAND: FILE: skipping ..." on err; any other
 // malformed record, or one whose S-box is not a bijection, is a bad-data error naming the file
 // and line. With run_programs, a record whose program does not compute its printed S-box is one
-// too.
-// A file of a complete exhaustive run may hold no record: that is its finding.
+// too. So is a file whose only record is cut short: it holds no record. A file of a complete
+// exhaustive run may hold no record: that is its finding.
 std::vector<located_record> read_records(const std::vector<std::string>& paths, const std::string& command,
                                          bool run_programs, std::ostream& err);
 

@@ -81,7 +81,7 @@ std::string file_where(const std::string& path, size_t line) {
 // The S-box lines of a file, each with its location and the comment that follows it;
 // comment lines and blank lines dropped, and the byte order mark some editors put first.
 void expand_file(const std::string& path, bool require_bijection, std::vector<sourced_sbox>& out) {
-    std::string text = read_input(path);
+    std::string text = read_input(path, sbox_file);
     if (text.compare(0, 3, utf8_byte_order_mark) == 0) text.erase(0, 3);
     std::istringstream in(text);
     std::string line;
@@ -131,8 +131,8 @@ sbox_values parse_sbox_text(const std::string& raw, const std::string& where, bo
     } else {
         const std::vector<std::string> tokens = decimal_tokens(text, where);
         if (tokens.size() != 16)
-            data_error(where + ": " + std::to_string(tokens.size()) +
-                       " values, expected 16 decimal values or 16 hexadecimal digits");
+            data_error(where + ": " + std::to_string(tokens.size()) + (tokens.size() == 1 ? " value" : " values") +
+                       ", expected 16 decimal values or 16 hexadecimal digits");
         for (int x = 0; x < 16; ++x) v[x] = parse_decimal_value(tokens[x], where);
     }
     if (require_bijection) {

@@ -46,7 +46,7 @@ void check_target_list(const std::string& text, const std::string& name) {
 }
 
 std::string read_target_list(const std::string& path) {
-    std::string text = read_input(path);
+    std::string text = read_input(path, target_list_file);
     check_target_list(text, path);
     return text;
 }

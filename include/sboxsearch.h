@@ -172,7 +172,7 @@ struct run_options {
     bool quiet = false;       // leave the progress lines ("addop2 ...") out of the console
     // The console lines as prgs1 prints them, written from the run's thread; nowhere when null.
     std::ostream* console = nullptr;
-    double progress_seconds = 0.1;    // the longest wait between two progress calls
+    double progress_seconds = 0.1;    // the longest wait between two progress calls (0.01 to 3600)
 };
 
 // A record as the run writes it to prgs1b.txt.
@@ -226,8 +226,8 @@ public:
     // comes out of run() once the run has ended, its files whole.
     run_summary run(const run_callbacks& callbacks = {});
 
-    // The same run, driven step by step: start() begins it; next() waits at most `seconds` for
-    // what comes next: a record, the figures when a start pair begins or the time is up, or the
+    // The same run, driven step by step: start() begins it; next() waits at most `seconds` (0
+    // to 3600) for what comes next: a record, the figures when a start pair begins or the time is up, or the
     // end (then again at every call); finish() waits for the end and gives the summary. Threads
     // may share next() and finish(): each finish() waits for the end, and a failure of the run
     // comes out of one of them.

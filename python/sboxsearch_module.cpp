@@ -216,6 +216,9 @@ std::unique_ptr<py_search> new_search(const std::string& dir, long passes, int t
                                       int max_length, const std::array<int, 3>& deadlines, bool checkpoints,
                                       int checkpoint_seconds, bool resume, bool force, double progress_seconds,
                                       const py::object& target_list) {
+    if (!target_list.is_none() && !py::isinstance<sb::loaded_list>(target_list))
+        throw py::type_error("target_list is a TargetList, as TargetList(text) and TargetList.from_file(path) make it, "
+                             "or None for the list loaded last, not " + type_name(target_list));
     const sb::loaded_list* list = target_list.is_none() ? nullptr : &target_list.cast<const sb::loaded_list&>();
     return std::make_unique<py_search>(list, run_options_of(dir, passes, threads, seed, exhaustive, max_length,
                                                             deadlines, checkpoints, checkpoint_seconds, resume, force,

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -169,6 +171,16 @@ void check_library_range(const search_option& row, long value) {
     throw tool_error(status_usage, std::string(row.key) + " must be " + allowed + ", not " + std::to_string(value));
 }
 
+// A number of seconds as Python prints a float: "0.5", "-1.0", "inf", "nan".
+std::string seconds_text(double seconds) {
+    if (std::isnan(seconds)) return "nan";
+    if (std::isinf(seconds)) return seconds > 0 ? "inf" : "-inf";
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", seconds);
+    const std::string shown = text;
+    return shown.find_first_of(".e") == std::string::npos ? shown + ".0" : shown;
+}
+
 bool same_limits(const search_limits& a, const search_limits& b) {
     return a.length == b.length && std::equal(a.deadline, a.deadline + 3, b.deadline);
 }
@@ -247,6 +259,13 @@ search_options library_search_options(const sboxsearch::run_options& r) {
         row.store(o, v);
     }
     if (o.threads == 0) o.threads = default_threads();
+    // The caller's thread waits that long between two progress calls: not at all (a flood of
+    // calls), or beyond what a wait can be given, is refused.
+    if (!(r.progress_seconds >= least_progress_seconds && r.progress_seconds <= most_progress_seconds)) {
+        char range[64];
+        std::snprintf(range, sizeof range, "%g to %g", least_progress_seconds, most_progress_seconds);
+        usage_error("progress_seconds must be " + std::string(range) + ", not " + seconds_text(r.progress_seconds));
+    }
     if (o.resume && o.force) usage_error("resume goes on with a run, force starts over: ask for one of them");
     const std::string fault = limits_fault(o.limits);
     if (!fault.empty()) usage_error(fault);

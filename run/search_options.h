@@ -92,6 +92,12 @@ std::vector<option_spec> search_option_specs();
 // The options as given, checked; a usage error names the option and what it takes. When several
 // options are wrong, the first in the table's order is named, before faults of combinations.
 search_options read_search_options(const command_line& line);
+// The range of a library run's progress_seconds, the longest wait of its caller's thread
+// between two progress calls: shorter waits would flood the caller with calls, longer ones
+// leave it deaf to Ctrl-C for more than an hour.
+constexpr double least_progress_seconds = 0.01;
+constexpr double most_progress_seconds = 3600;
+
 // The options a library run asks for, checked as the command line's are, with the library's
 // names in the messages; a refusal is a tool_error (status_usage) with one line. Seed and
 // limits count as given when they are not the defaults; threads 0 is one per core.

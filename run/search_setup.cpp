@@ -232,7 +232,7 @@ void configure_run(run_context& run, const search_options& options, uint64_t lis
 bool set_up_search(search_options& options, search_setup& setup, std::ostream& out, std::ostream& err) {
     claim_search_directory(options);
     bool list_exists = false;
-    setup.list_text = read_if_present(in_dir(options, "sb2.txt"), &list_exists);
+    setup.list_text = read_if_present(in_dir(options, "sb2.txt"), &list_exists, target_list_file);
     if (list_exists) check_target_list(setup.list_text, "sb2.txt");
     const uint64_t list_hash = content_hash(setup.list_text);
     bool resuming = false;

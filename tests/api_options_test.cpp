@@ -3,6 +3,7 @@
 // each in its own words.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 #include "include/sboxsearch.h"
@@ -67,6 +68,10 @@ TEST(SearchOptions, OutOfRangeValuesAreRefusedByName) {
          "resume goes on with a run, force starts over: ask for one of them"},
         {[](sb::run_options& o) { o.exhaustive = true, o.seed = 1; },
          "an exhaustive run draws no random numbers: leave the seed as it is"},
+        {[](sb::run_options& o) { o.progress_seconds = HUGE_VAL; }, "progress_seconds must be 0.01 to 3600, not inf"},
+        {[](sb::run_options& o) { o.progress_seconds = NAN; }, "progress_seconds must be 0.01 to 3600, not nan"},
+        {[](sb::run_options& o) { o.progress_seconds = -1; }, "progress_seconds must be 0.01 to 3600, not -1.0"},
+        {[](sb::run_options& o) { o.progress_seconds = 0.001; }, "progress_seconds must be 0.01 to 3600, not 0.001"},
     };
     for (const auto& c : library_runs) {
         sb::run_options o;

@@ -93,10 +93,10 @@ TEST(SboxText, MalformedValuesNameTheArgument) {
         {"0,1,2,3,4,5,6,7,8,9,10,11,12,13,,14", "here: empty value before a comma"},
         {",0,1,2,3,4,5,6,7,8,9,10,11,12,13,14", "here: empty value before a comma"},
         {"0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,", "here: empty value after the last comma"},
-        {"c56b90ad3ef8471g", "here: 1 values, expected 16 decimal values or 16 hexadecimal digits"},
+        {"c56b90ad3ef8471g", "here: 1 value, expected 16 decimal values or 16 hexadecimal digits"},
         {"", "here: 0 values, expected 16 decimal values or 16 hexadecimal digits"},
         {"c56b90ad3ef84711", "here: not a bijection (value 1 occurs twice)"},
-        {"0xc56b90ad3ef8471", "here: 1 values, expected 16 decimal values or 16 hexadecimal digits"},
+        {"0xc56b90ad3ef8471", "here: 1 value, expected 16 decimal values or 16 hexadecimal digits"},
     };
     for (const auto& c : cases) {
         auto [status, message] = failure_of([&] { parse_sbox_text(c.text, "here", true); });
@@ -132,6 +132,8 @@ TEST(SboxText, FilesExpandInPlaceWithCommentsAndBlankLines) {
 
 // The program itself: one line on standard error, nothing on standard output, and the status.
 TEST(SbtoolProgram, ErrorsAreOneLineOnStandardErrorWithTheirStatus) {
+    const std::string big = make_temp_dir() + "/big.txt";
+    ASSERT_EQ(shell("truncate -s 1G " + quoted(big)).status, 0);
     const struct {
         std::vector<std::string> args;
         int status;
@@ -152,6 +154,15 @@ TEST(SbtoolProgram, ErrorsAreOneLineOnStandardErrorWithTheirStatus) {
          "sbtool emit: --sbox takes one S-box (sixteen decimal values or sixteen hexadecimal digits), not @FILE\n"},
         {{"emit", "--sbox", "0123456789abcdef", "--sbox", "0123456789abcdef", "f", "1"}, 2,
          "sbtool emit: --sbox names one S-box; give it once\n"},
+        // Endless inputs are refused: a file too large (here a sparse one) by its size, a device at
+        // its first byte.
+        {{"check", big}, 1, "sbtool check: " + big + ": more than 512 MiB, larger than a search output can be: check "
+                            "that it names a search output\n"},
+        {{"analyze", "@/dev/zero"}, 1, "sbtool analyze: /dev/zero: is a device, not a file: name a file of S-boxes\n"},
+        {{"check", "--targets", "/dev/zero", "x"}, 1, "sbtool check: /dev/zero: is a device, not a file: name a target list\n"},
+        {{"best", "/dev/zero"}, 1, "sbtool best: /dev/zero: is a device, not a file: name a search output\n"},
+        {{"shrink", "--sbox", "0123456789abcdef", "/dev/urandom"}, 1,
+         "sbtool shrink: /dev/urandom: is a device, not a file: name a file of instructions\n"},
     };
     for (const auto& c : cases) {
         const tool_result r = sbtool_program(c.args);
@@ -176,6 +187,10 @@ TEST(SbtoolProgram, StandardInputStandsForAFile) {
         const tool_result named = shell(quoted(SBTOOL_PATH) + " " + c.named);
         EXPECT_EQ(piped.out + piped.err, named.out + named.err) << c.piped;
     }
+    // A pipe is read up to the limit of its kind of file, and then refused.
+    const tool_result endless = shell("head -c 65M /dev/zero | " + quoted(SBTOOL_PATH) + " targets @-");
+    EXPECT_EQ(endless.out + endless.err, "sbtool targets: standard input: more than 64 MiB, larger than a file of "
+                                         "S-boxes can be: check that it names a file of S-boxes\n");
 }
 
 TEST(SbtoolProgram, HelpDocumentsEveryOption) {

@@ -91,13 +91,19 @@ TEST(Best, CutShortLastRecordIsSkippedAndMalformedRecordsRefused) {
     EXPECT_EQ(cut.status, 0);
     EXPECT_EQ(cut.out, "s " + values_text(present) + "  r 12  found 1  hex c56b90ad3ef84712\n");
     EXPECT_EQ(cut.err, "sbtool best: prgs1b.txt: skipping the record at line 25, cut short by the end of the file\n");
+    // A file whose only record is cut short holds no record.
+    const std::string one = header + record_text(1, present, 12);
+    const tool_result none = best_of(one.substr(0, one.size() - 6));
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.out + none.err, "sbtool best: prgs1b.txt: no complete record: the only one, at line 4, is cut short by "
+                                   "the end of the file\n");
 
     std::string bad = header + record_text(1, present, 12) + record_text(2, gift, 14);
     bad.replace(bad.find("r 12"), 4, "r 11");
     const tool_result refused = best_of(bad);
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.out, "");
-    EXPECT_EQ(refused.err, "sbtool best: prgs1b.txt: line 4: r 11 but the program has 12 instructions\n");
+    EXPECT_EQ(refused.err, "sbtool best: prgs1b.txt: line 4: record 1: r 11 but the program has 12 instructions\n");
 
     values twice = present;
     twice[0] = twice[1];
@@ -129,16 +135,18 @@ TEST(Best, SeveralFilesMergeAndNameTheirRecords) {
     const std::string dir = make_temp_dir();
     const values inv = inverse_of(present);
     write_file(dir + "/a.txt", header + record_text(1, present, 12) + record_text(2, gift, 14));
-    write_file(dir + "/b.txt", header + record_text(1, gift, 14) + record_text(2, inv, 13) + record_text(3, present, 11));
-    const tool_result r = sbtool_program({"best", "a.txt", "b.txt"}, dir);
+    // The second file's name holds an escape sequence, which the terminal gets made visible.
+    const std::string b = "b\x1b[2J.txt";
+    write_file(dir + "/" + b, header + record_text(1, gift, 14) + record_text(2, inv, 13) + record_text(3, present, 11));
+    const tool_result r = sbtool_program({"best", "a.txt", b}, dir);
     EXPECT_EQ(r.status, 0) << r.err;
     // GIFT: the same length in both files, so the earlier file's record; PRESENT: the shorter
-    // program of b.txt, with its inverse from b.txt as well.
+    // program of the second file, with its inverse from there as well.
     EXPECT_EQ(r.out, "s " + values_text(gift) + "  r 14  found a.txt:2  hex 1a4c6f392db7508e\n" + "s " + values_text(inv) +
-                         "  r 13  found b.txt:2  t 24  hex 5ef8c12db463079a\n" + "s " + values_text(present) +
-                         "  r 11  found b.txt:3  t 24  hex c56b90ad3ef84712\n");
+                         "  r 13  found b\\x1b[2J.txt:2  t 24  hex 5ef8c12db463079a\n" + "s " + values_text(present) +
+                         "  r 11  found b\\x1b[2J.txt:3  t 24  hex c56b90ad3ef84712\n");
     // One file keeps the plain report numbers.
-    EXPECT_EQ(sbtool_program({"best", "b.txt"}, dir).out.find(":"), std::string::npos);
+    EXPECT_EQ(sbtool_program({"best", b}, dir).out.find(":"), std::string::npos);
 }
 
 TEST(Best, JsonHoldsEveryLineWithItsProgram) {

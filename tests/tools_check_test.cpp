@@ -185,6 +185,14 @@ TEST_F(CheckRealRun, LastRecordCutShortIsIncomplete) {
     const tool_result r = check(joined(middle), false);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("found 2 (line " + std::to_string(second + 1) + "): FAIL"), std::string::npos) << r.out;
+    // A last record is malformed, not cut short, where a whole line of it is malformed or its
+    // program already computes the tables it prints (its " r " count is wrong).
+    std::vector<std::string> long_count = lines, bad_line = lines;
+    renumber(long_count[last], " r ", [](long n) { return n + 81; });
+    bad_line[last + 9] = "xor 9,1";
+    bad_line.pop_back();
+    for (const auto& altered : {long_count, bad_line})
+        EXPECT_NE(check(joined(altered), false).out.find(last_head + "FAIL line "), std::string::npos);
 }
 
 TEST_F(CheckRealRun, StrayLinesFail) {
@@ -210,7 +218,7 @@ TEST_F(CheckRealRun, TargetListTheSearchCannotLoadIsAnError) {
     EXPECT_EQ(read_file(dir + "/sb2.txt"), easy_target_list());
 }
 
-// A directory, a missing file and a file without a single record are failures, one line on
+// A directory, a missing file and a file without a single complete record are failures, one line on
 // standard error that names the file, never "0 passed" or an empty list.
 TEST(SearchOutputs, FilesWithoutARecordAreRefused) {
     const std::string dir = make_temp_dir();
@@ -218,6 +226,7 @@ TEST(SearchOutputs, FilesWithoutARecordAreRefused) {
     write_file(dir + "/header.txt", "Parameters 1  4  3  20000  1  29  216750081\nPrograms  15  7  11  14\nStarting 0\n");
     write_file(dir + "/sb2.txt", "12  5  6  11  9  0  10  13  3  14  15  8  4  7  1  2\n");
     write_file(dir + "/notes.txt", "hello\n");
+    write_file(dir + "/cut.txt", "Starting 0\nfound 1 r 5 o 1 n 0\n");
     const struct {
         std::string file;
         std::string says;
@@ -228,6 +237,7 @@ TEST(SearchOutputs, FilesWithoutARecordAreRefused) {
         {dir + "/header.txt", dir + "/header.txt: no record: the search has not reached a listed S-box yet"},
         {dir + "/sb2.txt", dir + "/sb2.txt: no record: it looks like a target list (sb2.txt), not a search output"},
         {dir + "/notes.txt", dir + "/notes.txt: no record: no \"found\" line"},
+        {dir + "/cut.txt", dir + "/cut.txt: no complete record: the only one, at line 2, is cut short by the end of the file"},
     };
     for (const auto& c : cases)
         for (const char* command : {"check", "best"}) {

@@ -23,13 +23,14 @@ std::map<long, long> lengths_of(const std::string& path) {
 
 TEST(ConstructCommand, RecordsPassCheckEmitAndShrink) {
     const std::string dir = make_temp_dir();
-    // PRESENT and PRINCE (the search reaches no program for the latter), each computed exactly.
-    tool_result r = sbtool_program(
-        {"construct", "--time", "2", "--variants", "none", "c56b90ad3ef84712", "bf32ac916780e5d4"}, dir);
+    // PRESENT and PRINCE (the search reaches no program for the latter), each computed exactly;
+    // PRINCE's name holds control characters, which reach the terminal escaped.
+    write_file(dir + "/named.txt", "c56b90ad3ef84712\nbf32ac916780e5d4  # PRINCE \x1b[2J\x07\n");
+    tool_result r = sbtool_program({"construct", "--time", "2", "--variants", "none", "@named.txt"}, dir);
     ASSERT_EQ(r.status, 0) << r.err;
     write_file(dir + "/built.txt", r.out);
     EXPECT_EQ(lines_of(r.err).size(), 2u) << r.err;
-    EXPECT_NE(r.err.find("record 2, "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("sbtool construct: PRINCE \\x1b[2J\\x07: record 2, "), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("computes the S-box bf32ac916780e5d4"), std::string::npos) << r.err;
 
     r = sbtool_program({"check", "built.txt"}, dir);

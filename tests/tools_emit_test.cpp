@@ -343,7 +343,7 @@ TEST_F(EmitRealRun, RefusedRequests) {
         {{"wide.txt", "1"}, 1, "sbtool emit: wide.txt: record 1: line 11: the S-box holds 99, not a value 0..15\n"},
         {{"--inverse", "ciphers.txt", "3"}, 2, "sbtool emit: --inverse needs --sbox\n"},
         {{"--sbox", "e4b238091a7f6c5", "ciphers.txt", "3"}, 1,
-         "sbtool emit: --sbox \"e4b238091a7f6c5\": 1 values, expected 16 decimal values or 16 hexadecimal digits\n"},
+         "sbtool emit: --sbox \"e4b238091a7f6c5\": 1 value, expected 16 decimal values or 16 hexadecimal digits\n"},
         // Record 3 computes Piccolo's S-box relabelled; PRESENT's it does not, nor Piccolo's
         // inverse, nor Piccolo's with a constant added to the output.
         {{"--sbox", "c56b90ad3ef84712", "ciphers.txt", "3"}, 1,

@@ -485,7 +485,7 @@ TEST(Failures, LoadErrorsGoToStandardErrorToo) {
 
 // A thread that cannot be created, or memory that runs out, ends the search with one line and
 // status 1, and the output holds what was written before. (The memory runs out here reading a
-// list of a gigabyte of zeros, a sparse file.)
+// list of 63 MiB of zeros, a sparse file just within the size a list may have.)
 TEST(Failures, ResourceLimits) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "an address-space limit stops the sanitizer's own start-up";
@@ -499,12 +499,12 @@ TEST(Failures, ResourceLimits) {
     } limits[] = {
         {"threads", 512, "400", "sbtool search: cannot start a search thread: ",
          "Parameters 1  4  3  20000  1  29  216750081\nPrograms  15  7  11  14\n"},
-        {"memory", 256, "2", "sbtool search: out of memory\n", ""},
+        {"memory", 96, "2", "sbtool search: out of memory\n", ""},
     };
     for (const auto& l : limits) {
         const std::string dir = run_dir();
         if (l.output[0] == '\0') {
-            ASSERT_EQ(truncate((dir + "/sb2.txt").c_str(), 1l << 30), 0);
+            ASSERT_EQ(truncate((dir + "/sb2.txt").c_str(), 63l << 20), 0);
         }
         const ChildResult r = run_in_child([&] {
             const rlimit limit = {l.megabytes << 20, l.megabytes << 20};

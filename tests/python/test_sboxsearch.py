@@ -201,6 +201,16 @@ def test_refusals_carry_sbtools_status_and_message(call, status, sbtool_args):
 
 
 
+def test_a_target_list_of_another_kind_says_what_is_expected():
+    info = sb.load_file(SINGLE)
+    for given in [1, "sb2.txt", info]:
+        for call in [sb.Search, sb.run]:
+            with pytest.raises(TypeError, match=re.escape("target_list is a TargetList, as TargetList(text) and "
+                                                          "TargetList.from_file(path) make it, or None for the list "
+                                                          f"loaded last, not {type(given).__name__}")):
+                call(target_list=given)
+
+
 def test_an_sbox_of_another_kind_says_what_is_expected():
     for given, raised, says in [(None, TypeError, "not NoneType"), (b"0" * 16, TypeError, "not bytes"),
                                 ({}, TypeError, "not dict"), ([1.0] * 16, TypeError, "not a sequence holding a float"),
