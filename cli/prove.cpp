@@ -23,6 +23,7 @@
 #include "formats/input_file.h"
 #include "formats/json.h"
 #include "formats/names.h"
+#include "foundation/machine_memory.h"
 #include "foundation/out_of_memory.h"
 #include "find/member_runs.h"
 #include "cli/prove_spread.h"
@@ -418,6 +419,7 @@ int prove_command(const std::vector<std::string>& args, std::ostream& out, std::
     const double seconds = line.has("time") ? duration_option(line, "time") : 0;
     const double seconds_each = line.has("time-each") ? duration_option(line, "time-each") : 0;
     const size_t memory = line.has("memory") ? read_memory(line.value_or("memory", "")) : default_memory();
+    check_memory_fits(memory, "--memory");
     const variant_options variants = read_prove_variants(line.value_or("variants", "inverse,perms"));
     const std::vector<sourced_sbox> named = expand_sbox_args(line.operands, true);
     if (!line.operands.empty() && named.empty()) data_error("no S-boxes given (the files hold none)");

@@ -246,6 +246,10 @@ TEST(Prove, RefusesWhatItCannotProveOrGoOnWith) {
         }
     }
     EXPECT_NE(read_file(dir + "/p/prove.txt").find("start bound 6\nresult lower bound 6, shortest unknown"), std::string::npos);
+    // A table beyond the machine's memory is refused in one line that names the option.
+    const tool_result big = sbtool_program({"prove", "--memory", "1000000G", "c56b90ad3ef84712"}, dir);
+    EXPECT_EQ(big.status, 2);
+    EXPECT_EQ(big.err.rfind("sbtool prove: --memory 1000000G is more than this machine's memory (", 0), 0u) << big.err;
 }
 
 // A resume runs every program it reads back before it believes it, and names given in an @FILE
