@@ -56,7 +56,7 @@ std::string emit_code(const record& r, const emit_request& q, const std::string&
 
 // The C function of sbtool emit --sbox for record r wired by match m to compute target (each
 // complemented input or output read or written with ~), with its comment, which names the
-// record as `source` ("report 3"), but without the #include line: the function `name` on
+// record as `source` ("record 3"), but without the #include line: the function `name` on
 // uint64_t words. The code is first run on all 16 inputs as it is wired; a bad-data error when
 // it does not compute target, or when the program loads a constant that has no bitsliced form.
 // The code of language lang (with its self-test when harness) that sbtool emit --sbox writes

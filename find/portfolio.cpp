@@ -194,12 +194,12 @@ void write_shortest(json_writer& json, const shortest& s, const std::string& cod
     json.end_object();
 }
 
-// How the code's comment names where a program came from: "member 3, report 5", with ", shrunk"
-// for a shrunk one, or "a constructive program".
+// How the code's comment names where a program came from, as find.txt does: "member 3, record
+// 5", with ", shrunk" for a shrunk one, or "a constructive program".
 std::string code_source(const located_record& r) {
     const record_kind kind = kind_of(r);
     if (kind == record_kind::constructive) return "a constructive program";
-    return "member " + std::to_string(member_of(r)) + ", report " + std::to_string(r.fields.number) +
+    return "member " + std::to_string(member_of(r)) + ", record " + std::to_string(r.fields.number) +
            (kind == record_kind::shrunk ? ", shrunk" : "");
 }
 

@@ -180,7 +180,7 @@ TEST(FindLanguages, FilesBesideTheCFile) {
         EXPECT_NE(code[k].text.find("No program for the inverse has been found yet."), std::string::npos);
         write_file(dir + "/" + code[k].name, code[k].text);
         if (!files[k].check) continue;
-        EXPECT_NE(code[k].text.find("member 0, report 1, 18 instructions"), std::string::npos) << code[k].text;
+        EXPECT_NE(code[k].text.find("member 0, record 1, 18 instructions"), std::string::npos) << code[k].text;
         const std::string tool = std::string(files[k].check).substr(0, std::string(files[k].check).find(' '));
         if (!installed(tool)) {
             std::cout << tool << " is not installed: " << code[k].name << " is not checked\n";

@@ -168,7 +168,7 @@ TEST_F(EmitRealRun, CComputesTheSboxInEveryLane) {
         sources.push_back(name + ".c");
         checks.push_back(lane_check(name, name, type, exact[k].table));
         names.push_back(name);
-        EXPECT_TRUE(exact[k].inverse || c.out.find(" (0x" + exact[k].sbox + "): report ") != std::string::npos) << c.out;
+        EXPECT_TRUE(exact[k].inverse || c.out.find(" (0x" + exact[k].sbox + "): record ") != std::string::npos) << c.out;
         long statements = 0;
         for (const std::string& l : lines_of(c.out)) statements += l.find("  /* ") != std::string::npos;
         EXPECT_EQ(statements, exact[k].length) << exact[k].cipher;

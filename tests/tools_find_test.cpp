@@ -348,7 +348,7 @@ TEST(FindHelpers, ShrunkAndConstructiveProgramsInEveryOrder) {
             EXPECT_NE(text.find(" record 1 (17 instructions), in easy.c\n"), std::string::npos) << text;
             EXPECT_NE(text.find("\neasy inverse: constructive, in easy.c\n"), std::string::npos) << text;
             EXPECT_NE(text.find("  15   0s      1       "), std::string::npos) << text;
-            EXPECT_NE(p.code().at(0).text.find(": member 0, report 1, shrunk, 15 instructions."), std::string::npos);
+            EXPECT_NE(p.code().at(0).text.find(": member 0, record 1, shrunk, 15 instructions."), std::string::npos);
         }
         // Two constructions and the shrinks of members 0 and 1; member 2's only when it came first.
         EXPECT_EQ(results.size(), order[0] == 0 ? 4u : 5u);
