@@ -150,44 +150,54 @@ TEST_P(EmitLanguages, SelfTestPassesOnEveryInput) {
 
 // The files of find --lang beside NAME.c: each names the S-box on its first line, holds the
 // code of emit --sbox in its language (or says that no program has been found), passes the
-// language's own tool, and is the find's own, so that a second find writes it again, while a
-// user's file of that name stops the find.
+// language's own tool (a picture, one per program, parses as XML), and is the find's own, so
+// that a second find writes it again, while a user's file of that name stops the find.
 TEST(FindLanguages, FilesBesideTheCFile) {
     find_definition d;
     d.named = {{parse_sbox_text("c56b90ad3ef84712", "", true), "PRESENT", "PRESENT"}};
     d.searched = {0};
     d.list_of = {0};
     portfolio p(d);
-    p.set_code_languages({"verilog", "vhdl", "python", "c"});
+    p.set_code_languages({"verilog", "vhdl", "python", "c", "svg"});
     ASSERT_EQ(p.take_output(0, read_file(std::string(TEST_LIST_DIR) + "/present.construct.txt")), "");
     const std::string dir = make_temp_dir();
+    const std::string xml_check = "python3 -c 'import sys, xml.dom.minidom; xml.dom.minidom.parse(sys.argv[1])' ";
     const struct {
         const char* file;
         const char* head;
         const char* check;  // a command that must accept the file, or nullptr
+        bool direct, inverse;  // whether it holds the program for the S-box, the note for its inverse
     } files[] = {
-        {"PRESENT.c", "/* PRESENT (c56b90ad3ef84712) and its inverse", nullptr},
-        {"PRESENT.v", "// PRESENT (c56b90ad3ef84712) and its inverse", "iverilog -o /dev/null PRESENT.v"},
-        {"PRESENT.vhd", "-- PRESENT (c56b90ad3ef84712) and its inverse", "ghdl -a --std=08 PRESENT.vhd"},
+        {"PRESENT.c", "/* PRESENT (c56b90ad3ef84712) and its inverse", nullptr, true, true},
+        {"PRESENT.v", "// PRESENT (c56b90ad3ef84712) and its inverse", "iverilog -o /dev/null PRESENT.v", true, true},
+        {"PRESENT.vhd", "-- PRESENT (c56b90ad3ef84712) and its inverse", "ghdl -a --std=08 PRESENT.vhd", true, true},
         {"PRESENT.py", "# PRESENT (c56b90ad3ef84712) and its inverse",
-         "python3 -c 'exec(open(\"PRESENT.py\").read()); print(PRESENT([43690, 52428, 61680, 65280], 65535))'"},
+         "python3 -c 'exec(open(\"PRESENT.py\").read()); print(PRESENT([43690, 52428, 61680, 65280], 65535))'", true,
+         true},
+        {"PRESENT.svg", "<!-- PRESENT (c56b90ad3ef84712) and its inverse", "PRESENT.svg", true, false},
+        {"PRESENT_inverse.svg", "<!-- PRESENT (c56b90ad3ef84712) and its inverse", "PRESENT_inverse.svg", false, true},
     };
     const std::vector<code_file> code = p.code();
-    ASSERT_EQ(code.size(), 4u);
+    ASSERT_EQ(code.size(), 6u);
     for (size_t k = 0; k < code.size(); ++k) {
         EXPECT_EQ(code[k].name, files[k].file);
         EXPECT_EQ(code[k].text.rfind(files[k].head, 0), 0u) << code[k].text;
-        EXPECT_NE(code[k].text.find("No program for the inverse has been found yet."), std::string::npos);
+        EXPECT_EQ(code[k].text.find("No program for the inverse has been found yet.") != std::string::npos,
+                  files[k].inverse) << code[k].text;
         write_file(dir + "/" + code[k].name, code[k].text);
         if (!files[k].check) continue;
-        EXPECT_NE(code[k].text.find("member 0, record 1, 18 instructions"), std::string::npos) << code[k].text;
-        const std::string tool = std::string(files[k].check).substr(0, std::string(files[k].check).find(' '));
+        EXPECT_EQ(code[k].text.find("member 0, record 1, 18 instructions") != std::string::npos, files[k].direct)
+            << code[k].text;
+        const bool picture = code[k].name.find(".svg") != std::string::npos;
+        const std::string check = (picture ? xml_check : "") + files[k].check;
+        const std::string tool = check.substr(0, check.find(' '));
         if (!installed(tool)) {
             std::cout << tool << " is not installed: " << code[k].name << " is not checked\n";
             continue;
         }
-        const tool_result r = shell("cd " + quoted(dir) + " && " + files[k].check + " 2>&1");
+        const tool_result r = shell("cd " + quoted(dir) + " && " + check + " 2>&1");
         EXPECT_EQ(r.status, 0) << r.out << code[k].text;
+        if (picture) continue;
         // PRESENT's output bits as truth tables over the 16 inputs.
         std::string tables;
         for (int i = 0; i < 4; ++i) {
@@ -199,10 +209,12 @@ TEST(FindLanguages, FilesBesideTheCFile) {
             EXPECT_EQ(r.out, tables + "]\n");
         }
     }
-    EXPECT_EQ(foreign_code_file(d, dir, {"verilog", "vhdl", "python"}), "");
+    EXPECT_EQ(foreign_code_file(d, dir, {"verilog", "vhdl", "python", "svg"}), "");
     write_file(dir + "/PRESENT.v", "module mine; endmodule\n");
     EXPECT_EQ(foreign_code_file(d, dir, {"python"}), "");
     EXPECT_EQ(foreign_code_file(d, dir, {"python", "verilog"}), dir + "/PRESENT.v");
+    write_file(dir + "/PRESENT_inverse.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"/>\n");
+    EXPECT_EQ(foreign_code_file(d, dir, {"svg"}), dir + "/PRESENT_inverse.svg");
     shell("rm -rf " + quoted(dir));
 }
 
