@@ -410,6 +410,31 @@ std::string code_comment_line(const std::string& lang, const std::string& text) 
     return text;
 }
 
+std::string code_comment_name(const std::string& lang, const std::string& name) {
+    if (code_comment_line(lang, "").rfind("/*", 0) == 0) return comment_name(name);
+    const std::string shown = shown_name(name);
+    std::string kept;
+    for (size_t i = 0; i < shown.size(); ++i) {
+        if (lang == "svg") {
+            // "--" may not stand in an XML comment at all; U+FFFE and U+FFFF in no XML document.
+            if (shown[i] == '-' && !kept.empty() && kept.back() == '-') kept += ' ';
+            if (shown.compare(i, 2, "\xef\xbf") == 0 && i + 2 < shown.size() &&
+                (shown[i + 2] == '\xbe' || shown[i + 2] == '\xbf')) {
+                kept += shown[i + 2] == '\xbe' ? "\\ufffe" : "\\uffff";
+                i += 2;
+                continue;
+            }
+        }
+        // Python reads "coding:" or "coding=" in a comment of the file's first two lines as the
+        // encoding its source is in.
+        if (lang == "python" && (shown[i] == ':' || shown[i] == '=') && kept.size() >= 6 &&
+            kept.compare(kept.size() - 6, 6, "coding") == 0)
+            kept += ' ';
+        kept += shown[i];
+    }
+    return kept;
+}
+
 std::vector<std::string> read_languages(const std::string& list) {
     std::vector<std::string> langs;
     size_t start = 0;

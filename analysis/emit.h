@@ -28,6 +28,11 @@ struct emit_request {
 bool is_language(const std::string& lang);
 std::string code_extension(const std::string& lang);
 std::string code_comment_line(const std::string& lang, const std::string& text);
+// A user's name (any bytes) as it may stand in a comment of lang: shown_name's text, which holds
+// no line end, with nothing that ends the comment or changes what the file means kept apart:
+// C's "*/" and "/*" as "* /" and "/ *", XML's "--" as "- -" (with its noncharacters U+FFFE and
+// U+FFFF escaped), Python's coding declaration "coding:" as "coding :".
+std::string code_comment_name(const std::string& lang, const std::string& name);
 // Empty when a C identifier can name the code in lang (with its self-test when harness), else
 // why not ("a VHDL reserved word").
 std::string name_problem(const std::string& lang, const std::string& name, bool harness);

@@ -613,7 +613,7 @@ std::vector<code_file> portfolio::code() const {
     for (size_t i = 0; i < results_.size(); i++) {
         const named_result& n = results_[i];
         if (!n.direct.holder && !n.of_inverse.holder) continue;
-        std::string text = "/* " + comment_name(n.name) + code_head_end(n) + "\n#include <stdint.h>\n";
+        std::string text = "/* " + code_comment_name("c", n.name) + code_head_end(n) + "\n#include <stdint.h>\n";
         for (const shortest* s : {&n.direct, &n.of_inverse}) {
             const bool inverse = s == &n.of_inverse;
             text += "\n";
@@ -627,7 +627,7 @@ std::vector<code_file> portfolio::code() const {
         files.push_back({code_names_[i] + ".c", text});
         for (const std::string& lang : code_languages_) {
             const std::string head =
-                code_head_open(lang) + comment_name(n.name) + code_head_rest(lang, n) + "\n\n";
+                code_head_open(lang) + code_comment_name(lang, n.name) + code_head_rest(lang, n) + "\n\n";
             std::string programs[2];  // the code for the S-box and for its inverse
             for (const shortest* s : {&n.direct, &n.of_inverse}) {
                 const bool inverse = s == &n.of_inverse;

@@ -4,6 +4,7 @@
 // wiring that complements inputs and outputs; a corrupted program must fail the self-test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <regex>
 
@@ -215,6 +216,70 @@ TEST(FindLanguages, FilesBesideTheCFile) {
     EXPECT_EQ(foreign_code_file(d, dir, {"python", "verilog"}), dir + "/PRESENT.v");
     write_file(dir + "/PRESENT_inverse.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"/>\n");
     EXPECT_EQ(foreign_code_file(d, dir, {"svg"}), dir + "/PRESENT_inverse.svg");
+    shell("rm -rf " + quoted(dir));
+}
+
+// Names that would end the first line's comment or change what the file means (an XML
+// comment's "-->" and "--", C's "*/", line ends, Python's coding declaration, a noncharacter no
+// XML document may hold): in every language of find --lang, the first line stays one comment that holds the name, and
+// each file passes its language's tool where it is installed, Python's running nothing.
+TEST(FindLanguages, HostileNamesStayInTheirComments) {
+    const std::vector<std::string> names = {
+        "PR --> <script>alert(1)</script> <!-- x", "a */ int injected = 1; /* b", "line\nend\rhere",
+        "a--b---c", "coding:nonexistent x", "coding=utf-16 y", "nonchar \xef\xbf\xbf z"};
+    const std::string piccolo = "e4b238091a7f6c5d";
+    find_definition d;  // Piccolo's S-box, and its inverse, under every name
+    for (const std::string& name : names) d.named.push_back({parse_sbox_text(piccolo, "", true), "", name});
+    d.searched = {0};
+    d.list_of.assign(names.size(), 0);
+    portfolio p(d);
+    const std::vector<std::string> all = {"sse2", "avx2", "neon", "asm", "arm64", "riscv64", "verilog", "vhdl",
+                                          "python", "dot", "svg"};
+    p.set_code_languages(all);
+    ASSERT_EQ(p.take_output(0, read_file(std::string(TEST_LIST_DIR) + "/ciphers-one-pass.prgs1b.txt")), "");
+    ASSERT_EQ(foreign_code_file(d, "", all), "");
+    const struct {
+        const char* extension;
+        const char* open;               // how the first line's comment opens
+        std::vector<std::string> ends;  // what may not stand in it: what closes it, a coding declaration
+        const char* check;              // a command that must accept file F, when installed
+    } rules[] = {
+        {".c", "/* ", {"*/"}, "cc -std=c99 -Wall -Wextra -Werror -c F -o /dev/null"},
+        {".sse2.c", "/* ", {"*/"}, "cc -std=c99 -Wall -Wextra -Werror -c F -o /dev/null"},
+        {".avx2.c", "/* ", {"*/"}, "cc -std=c99 -mavx2 -Wall -Wextra -Werror -c F -o /dev/null"},
+        {".neon.c", "/* ", {"*/"},
+         "clang --target=aarch64-linux-gnu -ffreestanding -std=c99 -Wall -Werror -c F -o /dev/null"},
+        {".x86_64.s", "# ", {"\r"}, "as F -o /dev/null"},
+        {".arm64.s", "// ", {"\r"}, "aarch64-linux-gnu-as F -o /dev/null"},
+        {".riscv64.s", "# ", {"\r"}, "riscv64-linux-gnu-as F -o /dev/null"},
+        {".v", "// ", {"\r"}, "iverilog -o /dev/null F"},
+        {".vhd", "-- ", {"\r"}, "ghdl -a --std=08 --workdir=. F"},
+        {".py", "# ", {"coding:", "coding="}, "python3 F"},
+        {".dot", "// ", {"\r"}, "dot -Tsvg -o /dev/null F"},
+        {".svg", "<!-- ", {"--"}, "python3 -c 'import sys, xml.dom.minidom; xml.dom.minidom.parse(sys.argv[1])' F"},
+    };
+    const std::vector<code_file> code = p.code();
+    ASSERT_EQ(code.size(), names.size() * (all.size() + 2));  // NAME.c, and two pictures
+    const std::string dir = make_temp_dir();
+    for (const code_file& c : code) {
+        const auto& rule = *std::find_if(std::begin(rules), std::end(rules), [&](const auto& r) {
+            const std::string e = r.extension;
+            return c.name.size() > e.size() && c.name.compare(c.name.size() - e.size(), e.size(), e) == 0 &&
+                   (e != ".c" || c.name.find('.') == c.name.size() - 2);
+        });
+        const std::string head = lines_of(c.text)[0];
+        const size_t name_end = head.find(" (" + piccolo + ")");
+        ASSERT_EQ(head.rfind(rule.open, 0), 0u) << c.name << ": " << head;
+        ASSERT_NE(name_end, std::string::npos) << c.name << ": " << head;
+        const std::string name = head.substr(std::strlen(rule.open), name_end - std::strlen(rule.open));
+        for (const std::string& end : rule.ends) EXPECT_EQ(name.find(end), std::string::npos) << c.name << ": " << head;
+        write_file(dir + "/" + c.name, c.text);
+        const std::string check = rule.check;
+        if (!installed(check.substr(0, check.find(' ')))) continue;
+        const tool_result r = shell("cd " + quoted(dir) + " && " + replaced(check, "F", quoted(c.name)) + " 2>&1");
+        EXPECT_EQ(r.status, 0) << c.name << ": " << r.out << c.text;
+        EXPECT_EQ(r.out, "") << c.name;
+    }
     shell("rm -rf " + quoted(dir));
 }
 
