@@ -152,8 +152,11 @@ find_options read_find_options(const command_line& line) {
     return o;
 }
 
-find_definition set_up_find(const find_options& o, const std::string& program) {
-    prepare_directory(o.dir);
+namespace {
+
+// The find's definition, checked against DIR, which holds the S-boxes and settings of a resumed
+// find and must hold no file of a user's where the find writes; a new find's definition saved.
+find_definition checked_definition(const find_options& o, const std::string& program) {
     if (!lock_directory(o.dir.empty() ? "." : o.dir))
         data_error("another find or search is running " + where(o.dir) + ": let it end or stop it first");
     find_definition d;
@@ -182,6 +185,21 @@ find_definition set_up_find(const find_options& o, const std::string& program) {
     // A --proofs that cannot be read is refused before the find writes anything.
     if (!o.proofs.empty()) read_proofs(o.proofs, d);
     if (!o.resume) save_definition(o.dir, d);
+    return d;
+}
+
+}  // namespace
+
+find_definition set_up_find(const find_options& o, const std::string& program) {
+    // A find refused before it wrote anything leaves no directory that it made.
+    const bool made = prepare_directory(o.dir);
+    find_definition d;
+    try {
+        d = checked_definition(o, program);
+    } catch (...) {
+        if (made) ::rmdir(o.dir.c_str());
+        throw;
+    }
     probe_lists(o.dir, d);
     return d;
 }

@@ -22,25 +22,31 @@ struct language_case {
     bool runs;            // the command runs the self-test (not only assembles it)
     const char* correct;  // the first occurrence of this text in the code, replaced by the next,
     const char* wrong;    // turns a xor into an or
+    std::vector<std::string> own_names;  // names the code or its self-test gives its own values
 };
 
+const std::vector<std::string> c_own_names = {"expected", "lanes", "words", "in", "out", "expected_tested"};
+
 const language_case languages[] = {
-    {"c", "f.c", "cc", "cc -std=c99 -Wall -Wextra -Werror -o t f.c && ./t", true, " ^= ", " |= "},
-    {"sse2", "f.c", "cc", "cc -std=c99 -Wall -Wextra -Werror -o t f.c && ./t", true, "_mm_xor_si128(r", "_mm_or_si128(r"},
+    {"c", "f.c", "cc", "cc -std=c99 -Wall -Wextra -Werror -o t f.c && ./t", true, " ^= ", " |= ", c_own_names},
+    {"sse2", "f.c", "cc", "cc -std=c99 -Wall -Wextra -Werror -o t f.c && ./t", true, "_mm_xor_si128(r", "_mm_or_si128(r",
+     c_own_names},
     {"avx2", "f.c", "cc", "cc -std=c99 -Wall -Wextra -Werror -mavx2 -o t f.c && ./t", true, "_mm256_xor_si256(r",
-     "_mm256_or_si256(r"},
+     "_mm256_or_si256(r", c_own_names},
     // The function alone, for AArch64: its self-test needs an AArch64 C library.
     {"neon", "f.c", "clang",
      "sed '/Self-test/,$d' f.c > g.c && clang --target=aarch64-linux-gnu -ffreestanding -std=c99 -Wall -Wextra -Werror "
      "-c g.c",
-     false, "", ""},
-    {"asm", "f.s", "cc", "cc -o t f.s && ./t", true, "\txor\t%", "\tor\t%"},
-    {"arm64", "f.s", "aarch64-linux-gnu-as", "aarch64-linux-gnu-as -o f.o f.s", false, "", ""},
-    {"riscv64", "f.s", "riscv64-linux-gnu-as", "riscv64-linux-gnu-as -o f.o f.s", false, "", ""},
-    {"verilog", "f.v", "iverilog", "iverilog -o t f.v && vvp -n t", true, "    xor g", "    or g"},
+     false, "", "", {}},
+    {"asm", "f.s", "cc", "cc -o t f.s && ./t", true, "\txor\t%", "\tor\t%", {}},
+    {"arm64", "f.s", "aarch64-linux-gnu-as", "aarch64-linux-gnu-as -o f.o f.s", false, "", "", {}},
+    {"riscv64", "f.s", "riscv64-linux-gnu-as", "riscv64-linux-gnu-as -o f.o f.s", false, "", "", {}},
+    {"verilog", "f.v", "iverilog", "iverilog -o t f.v && vvp -n t", true, "    xor g", "    or g", {}},
     {"vhdl", "f.vhd", "ghdl",
-     "ghdl -a --std=08 f.vhd && ghdl -e --std=08 NAME_harness && ghdl -r --std=08 NAME_harness", true, " xor ", " or "},
-    {"python", "f.py", "python3", "python3 f.py", true, " ^= ", " |= "},
+     "ghdl -a --std=08 f.vhd && ghdl -e --std=08 NAME_harness && ghdl -r --std=08 NAME_harness", true, " xor ", " or ",
+     {"t1", "T2", "tt1", "x", "Y", "gates", "dut", "expected"}},
+    {"python", "f.py", "python3", "python3 f.py", true, " ^= ", " |= ",
+     {"expected", "sys", "range", "print", "sum", "self_test", "sbox", "x"}},
 };
 
 class EmitLanguages : public ::testing::TestWithParam<language_case> {};
@@ -146,6 +152,16 @@ TEST_P(EmitLanguages, SelfTestPassesOnEveryInput) {
         EXPECT_NE(r.status, 0) << r.out;
         EXPECT_EQ(r.out.find("sbox: all 16 inputs give the S-box"), std::string::npos) << r.out;
     }
+    // The code's own names are scoped or chosen apart from the function's: any of them may name it.
+    for (const std::string& name : c.own_names) {
+        const tool_result e = sbtool_program({"emit", "--lang", c.lang, "--harness", "--name", name, "present.txt", "1"}, dir);
+        ASSERT_EQ(e.status, 0) << e.err;
+        const tool_result r = built(c, name, e.out);
+        EXPECT_EQ(r.status, 0) << r.out << e.out;
+        if (c.runs) {
+            EXPECT_NE(r.out.find(name + ": all 16 inputs give the S-box"), std::string::npos) << r.out;
+        }
+    }
     shell("rm -rf " + quoted(dir));
 }
 
@@ -221,12 +237,13 @@ TEST(FindLanguages, FilesBesideTheCFile) {
 
 // Names that would end the first line's comment or change what the file means (an XML
 // comment's "-->" and "--", C's "*/", line ends, Python's coding declaration, a noncharacter no
-// XML document may hold): in every language of find --lang, the first line stays one comment that holds the name, and
+// XML document may hold), and names that the code gives its own values (t1, x, expected): in
+// every language of find --lang, the first line stays one comment that holds the name, and
 // each file passes its language's tool where it is installed, Python's running nothing.
 TEST(FindLanguages, HostileNamesStayInTheirComments) {
     const std::vector<std::string> names = {
         "PR --> <script>alert(1)</script> <!-- x", "a */ int injected = 1; /* b", "line\nend\rhere",
-        "a--b---c", "coding:nonexistent x", "coding=utf-16 y", "nonchar \xef\xbf\xbf z"};
+        "a--b---c", "coding:nonexistent x", "coding=utf-16 y", "nonchar \xef\xbf\xbf z", "t1", "x", "expected"};
     const std::string piccolo = "e4b238091a7f6c5d";
     find_definition d;  // Piccolo's S-box, and its inverse, under every name
     for (const std::string& name : names) d.named.push_back({parse_sbox_text(piccolo, "", true), "", name});
