@@ -39,13 +39,13 @@ const char* const asm_registers[8] = {"%rax", "%rcx", "%rdx", "%r8", "%r9", "%r1
 
 // The record's own S-box: register r reads in[r], out[i] is the i-th locked register.
 wiring own_wiring(const record& r) {
-    return {{0, 1, 2, 3}, r.locks, r.sbox, "", 0, 0, "report " + std::to_string(r.number)};
+    return {{0, 1, 2, 3}, r.locks, r.sbox, "", 0, 0, "record " + std::to_string(r.number)};
 }
 
 // The wiring under which the record's program computes `target` by the match.
 wiring matched_wiring(const record& r, const program_match& m, const sbox_values& target) {
     return {m.how.reads, output_registers(m.how, r.locks), target, match_wiring_text(m, r.locks), m.in_xor, m.out_xor,
-            "report " + std::to_string(r.number)};
+            "record " + std::to_string(r.number)};
 }
 
 // Whether the code computes its S-box: the program run as the code runs it, on 16-lane words
@@ -363,7 +363,7 @@ std::string code_of(const record& r, const wiring& w, const emit_request& q) {
     if (q.lang == "python") emit_python(r, w, q.name, q.harness, code);
     if (q.lang == "svg")
         code << circuit_svg(r.program, {w.reads, w.writers, w.in_not, w.out_not},
-                            q.name + ": " + hex_text(w.computes) + ", report " + std::to_string(r.number) + ", " +
+                            q.name + ": " + hex_text(w.computes) + ", " + w.source + ", " +
                                 std::to_string(instruction_count(r)) + " instructions");
     return code.str();
 }
@@ -408,6 +408,31 @@ std::string code_comment_line(const std::string& lang, const std::string& text) 
     for (const auto& l : languages)
         if (lang == l.lang) return l.comment_open + (" " + text) + l.comment_close;
     return text;
+}
+
+std::string code_comment_name(const std::string& lang, const std::string& name) {
+    if (code_comment_line(lang, "").rfind("/*", 0) == 0) return comment_name(name);
+    const std::string shown = shown_name(name);
+    std::string kept;
+    for (size_t i = 0; i < shown.size(); ++i) {
+        if (lang == "svg") {
+            // "--" may not stand in an XML comment at all; U+FFFE and U+FFFF in no XML document.
+            if (shown[i] == '-' && !kept.empty() && kept.back() == '-') kept += ' ';
+            if (shown.compare(i, 2, "\xef\xbf") == 0 && i + 2 < shown.size() &&
+                (shown[i + 2] == '\xbe' || shown[i + 2] == '\xbf')) {
+                kept += shown[i + 2] == '\xbe' ? "\\ufffe" : "\\uffff";
+                i += 2;
+                continue;
+            }
+        }
+        // Python reads "coding:" or "coding=" in a comment of the file's first two lines as the
+        // encoding its source is in.
+        if (lang == "python" && (shown[i] == ':' || shown[i] == '=') && kept.size() >= 6 &&
+            kept.compare(kept.size() - 6, 6, "coding") == 0)
+            kept += ' ';
+        kept += shown[i];
+    }
+    return kept;
 }
 
 std::vector<std::string> read_languages(const std::string& list) {

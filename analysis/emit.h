@@ -28,6 +28,11 @@ struct emit_request {
 bool is_language(const std::string& lang);
 std::string code_extension(const std::string& lang);
 std::string code_comment_line(const std::string& lang, const std::string& text);
+// A user's name (any bytes) as it may stand in a comment of lang: shown_name's text, which holds
+// no line end, with nothing that ends the comment or changes what the file means kept apart:
+// C's "*/" and "/*" as "* /" and "/ *", XML's "--" as "- -" (with its noncharacters U+FFFE and
+// U+FFFF escaped), Python's coding declaration "coding:" as "coding :".
+std::string code_comment_name(const std::string& lang, const std::string& name);
 // Empty when a C identifier can name the code in lang (with its self-test when harness), else
 // why not ("a VHDL reserved word").
 std::string name_problem(const std::string& lang, const std::string& name, bool harness);
@@ -56,7 +61,7 @@ std::string emit_code(const record& r, const emit_request& q, const std::string&
 
 // The C function of sbtool emit --sbox for record r wired by match m to compute target (each
 // complemented input or output read or written with ~), with its comment, which names the
-// record as `source` ("report 3"), but without the #include line: the function `name` on
+// record as `source` ("record 3"), but without the #include line: the function `name` on
 // uint64_t words. The code is first run on all 16 inputs as it is wired; a bad-data error when
 // it does not compute target, or when the program loads a constant that has no bitsliced form.
 // The code of language lang (with its self-test when harness) that sbtool emit --sbox writes

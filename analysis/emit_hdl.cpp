@@ -1,6 +1,7 @@
 // sbtool emit --lang verilog and vhdl: the program's net as a combinational circuit of one
 // lane, in[3:0] to out[3:0], a gate per instruction (a mov is a wire), with a testbench that
 // drives all 16 inputs.
+#include <cctype>
 #include <sstream>
 #include <vector>
 
@@ -8,17 +9,40 @@
 
 namespace {
 
+// The names a VHDL entity gives its own ports and gate signals. Its own name is visible inside
+// it, and a port or signal of the same name would hide it; VHDL's names ignore case, and a
+// user's name may be any identifier but a reserved word, so these are "x", "y" and "t1", "t2",
+// ..., with the letters doubled ("xx", "yy"; "tt1") where the entity's name is one of them.
+struct vhdl_names {
+    std::string x = "x", y = "y";  // the input and output ports
+    std::string gate = "t";        // gate k's signal is gate + k
+};
+vhdl_names vhdl_names_for(const std::string& entity) {
+    std::string name;
+    for (char c : entity) name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    vhdl_names v;
+    if (name == v.x || name == v.y) v = {"xx", "yy", v.gate};
+    while (name.size() > v.gate.size() && name.compare(0, v.gate.size(), v.gate) == 0 &&
+           name.find_first_not_of("0123456789", v.gate.size()) == std::string::npos)
+        v.gate += "t";
+    return v;
+}
+
+bool is_gate(const gate& g) {
+    return g.kind != gate_kind::input && g.kind != gate_kind::zero && g.kind != gate_kind::one;
+}
+
 // The names of the net's values in a hardware description: the input bits, constants and one
-// signal t<k> per gate.
-std::vector<std::string> signal_names(const net& n, bool verilog) {
+// signal per gate (t<k> in Verilog, whose module has a namespace of its own).
+std::vector<std::string> signal_names(const net& n, bool verilog, const vhdl_names& v = {}) {
     std::vector<std::string> names(n.values.size());
     int gates = 0;
     for (size_t k = 0; k < n.values.size(); ++k) {
         const gate& g = n.values[k];
-        if (g.kind == gate_kind::input) names[k] = verilog ? "in[" + std::to_string(g.a) + "]" : "x(" + std::to_string(g.a) + ")";
+        if (g.kind == gate_kind::input) names[k] = verilog ? "in[" + std::to_string(g.a) + "]" : v.x + "(" + std::to_string(g.a) + ")";
         else if (g.kind == gate_kind::zero) names[k] = verilog ? "1'b0" : "'0'";
         else if (g.kind == gate_kind::one) names[k] = verilog ? "1'b1" : "'1'";
-        else names[k] = "t" + std::to_string(++gates);
+        else names[k] = (verilog ? "t" : v.gate) + std::to_string(++gates);
     }
     return names;
 }
@@ -85,26 +109,28 @@ void verilog(const record& r, const wiring& w, const std::string& name, bool har
 
 void vhdl(const record& r, const wiring& w, const std::string& name, bool harness, std::ostream& out) {
     const net n = net_of(r, w);
-    const std::vector<std::string> s = signal_names(n, false);
+    const vhdl_names v = vhdl_names_for(name);
+    const std::vector<std::string> s = signal_names(n, false, v);
     out << head_comment(r, w, n, "--")
-        << "-- One lane: x(j) is input bit j, y(i) output bit i (in and out are VHDL's own words); a\n"
+        << "-- One lane: " << v.x << "(j) is input bit j, " << v.y
+        << "(i) output bit i (in and out are VHDL's own words); a\n"
         << "-- bitsliced design instantiates it once per lane.\n"
         << "library ieee;\nuse ieee.std_logic_1164.all;\n\n"
         << "entity " << name << " is\n"
-        << "    port (x : in std_logic_vector(3 downto 0); y : out std_logic_vector(3 downto 0));\n"
+        << "    port (" << v.x << " : in std_logic_vector(3 downto 0); " << v.y << " : out std_logic_vector(3 downto 0));\n"
         << "end entity " << name << ";\n\n"
         << "architecture gates of " << name << " is\n";
     if (n.gates()) {
         out << "    signal";
         int count = 0;
         for (size_t k = 0; k < n.values.size(); ++k)
-            if (s[k][0] == 't') out << (count++ ? ", " : " ") << s[k];
+            if (is_gate(n.values[k])) out << (count++ ? ", " : " ") << s[k];
         out << " : std_logic;\n";
     }
     out << "begin\n";
     for (size_t k = 0; k < n.values.size(); ++k) {
         const gate& g = n.values[k];
-        if (s[k][0] != 't') continue;
+        if (!is_gate(g)) continue;
         out << "    " << s[k] << " <= ";
         if (g.kind == gate_kind::gate_not) out << "not " << s[g.a];
         else
@@ -112,7 +138,7 @@ void vhdl(const record& r, const wiring& w, const std::string& name, bool harnes
                 << s[g.b];
         out << ";  -- " << g.note << "\n";
     }
-    for (int i = 0; i < 4; ++i) out << "    y(" << i << ") <= " << s[n.outputs[i]] << ";\n";
+    for (int i = 0; i < 4; ++i) out << "    " << v.y << "(" << i << ") <= " << s[n.outputs[i]] << ";\n";
     out << "end architecture gates;\n";
     if (!harness) return;
     out << "\n-- Testbench: drives the 16 inputs, reports each wrong output, and fails (severity\n"
@@ -122,16 +148,17 @@ void vhdl(const record& r, const wiring& w, const std::string& name, bool harnes
         << "architecture check of " << name << "_harness is\n"
         << "    type table is array (0 to 15) of natural;\n"
         << "    constant expected : table := (" << expected_table(w.computes) << ");\n"
-        << "    signal x, y : std_logic_vector(3 downto 0);\n"
+        << "    signal " << v.x << ", " << v.y << " : std_logic_vector(3 downto 0);\n"
         << "begin\n"
-        << "    dut : entity work." << name << " port map (x => x, y => y);\n"
+        << "    dut : entity work." << name << " port map (" << v.x << " => " << v.x << ", " << v.y << " => " << v.y
+        << ");\n"
         << "    process\n        variable wrong : natural := 0;\n    begin\n"
         << "        for i in 0 to 15 loop\n"
-        << "            x <= std_logic_vector(to_unsigned(i, 4));\n"
+        << "            " << v.x << " <= std_logic_vector(to_unsigned(i, 4));\n"
         << "            wait for 1 ns;\n"
-        << "            if y /= std_logic_vector(to_unsigned(expected(i), 4)) then\n"
+        << "            if " << v.y << " /= std_logic_vector(to_unsigned(expected(i), 4)) then\n"
         << "                report \"" << name << ": input \" & integer'image(i) & \" gives \" &\n"
-        << "                       integer'image(to_integer(unsigned(y))) & \", not \" & integer'image(expected(i));\n"
+        << "                       integer'image(to_integer(unsigned(" << v.y << "))) & \", not \" & integer'image(expected(i));\n"
         << "                wrong := wrong + 1;\n"
         << "            end if;\n"
         << "        end loop;\n"

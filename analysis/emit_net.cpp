@@ -80,13 +80,8 @@ namespace {
 const char* const python_keywords[] = {
     "False", "None", "True", "and", "as", "assert", "async", "await", "break", "class", "continue", "def",
     "del", "elif", "else", "except", "finally", "for", "from", "global", "if", "import", "in", "is", "lambda",
-    "nonlocal", "not", "or", "pass", "raise", "return", "try", "while", "with", "yield",
-    // what the self-test names at the file's top level
-    "sys", "expected", "lanes", "round_", "words", "lane", "out", "x", "y", "i", "j", "range", "sum", "print"};
+    "nonlocal", "not", "or", "pass", "raise", "return", "try", "while", "with", "yield"};
 
-// What the C self-tests name inside main, which a function of the same name would be hidden by.
-const char* const c_harness_names[] = {"expected", "lanes", "words", "round", "in", "out", "lane", "x", "y", "i",
-                                       "j", "in_words", "out_words", "printf", "puts"};
 
 const char* const verilog_keywords[] = {
     "always", "and", "assign", "automatic", "begin", "buf", "bufif0", "bufif1", "case", "casex", "casez", "cell",
@@ -117,9 +112,8 @@ const char* const vhdl_keywords[] = {
     "signal", "shared", "sla", "sll", "sra", "srl", "strong", "subtype", "then", "to", "transport", "type",
     "unaffected", "units", "until", "use", "variable", "view", "vmode", "vprop", "vunit", "wait", "when",
     "while", "with", "xnor", "xor",
-    // what the code and its testbench name
-    "ieee", "std", "work", "std_logic", "std_logic_vector", "natural", "numeric_std", "x", "y", "gates", "check",
-    "table", "expected", "wrong", "dut", "i"};
+    // the libraries and types the entity names, which an entity of the same name would hide
+    "ieee", "std", "work", "std_logic", "std_logic_vector"};
 
 template <size_t n>
 bool listed(const char* const (&words)[n], const std::string& name) {
@@ -134,14 +128,16 @@ std::string lowered(std::string s) {
 }  // namespace
 
 std::string name_problem(const std::string& lang, const std::string& name, bool harness) {
-    const bool c_family = lang == "c" || lang == "sse2" || lang == "avx2" || lang == "neon";
-    if (harness && c_family && listed(c_harness_names, name)) return "a name the self-test uses";
-    if (lang == "python" && listed(python_keywords, name)) return "a Python keyword or a name the self-test uses";
+    // The C library functions that the self-tests call (printf in C, puts in assembly), which a
+    // function of the same name would clash with or take the place of.
+    const bool calls_library = lang == "c" || lang == "sse2" || lang == "avx2" || lang == "neon" || lang == "asm" ||
+                               lang == "arm64" || lang == "riscv64";
+    if (harness && calls_library && (name == "printf" || name == "puts"))
+        return "a C library function the self-tests call";
+    if (lang == "python" && listed(python_keywords, name)) return "a Python keyword";
     if (lang == "verilog" && listed(verilog_keywords, name)) return "a Verilog keyword";
     if (lang == "vhdl") {
         if (listed(vhdl_keywords, lowered(name))) return "a VHDL reserved word or a name the code uses";
-        if (name.size() > 1 && name[0] == 't' && name.find_first_not_of("0123456789", 1) == std::string::npos)
-            return "a name the code gives a signal";
         if (name[0] == '_' || name.back() == '_' || name.find("__") != std::string::npos)
             return "no VHDL identifier (one without a leading, trailing or double underscore)";
     }

@@ -20,7 +20,7 @@ struct wiring {
     std::string relabelled;      // empty, or the wiring of a relabelled record as match_wiring_text gives it
     int in_not = 0;              // bit j set: in[j] is complemented as it is read
     int out_not = 0;             // bit i set: out[i] receives the complement of its register
-    std::string source;          // how the code's first comment names the record: "report 3"
+    std::string source;          // how the code's first comment names the record: "record 3"
 };
 
 // The number of inputs and outputs the wiring complements.

@@ -50,22 +50,29 @@ void emit_python(const record& r, const wiring& w, const std::string& name, bool
     }
     out << "]\n";
     if (!harness) return;
+    // The self-test's names are its own function's, which takes the function under test as a
+    // default value (evaluated before its own name is bound) and the builtins it calls by an
+    // import: the function may have any of their names.
     out << "\n\nif __name__ == \"__main__\":\n"
-        << "    # Self-test: 16 rounds in which lane l holds input (round + l) mod 16.\n"
-        << "    import sys\n"
-        << "    expected = [" << expected_table(w.computes) << "]\n"
-        << "    lanes = 64\n"
-        << "    for round_ in range(16):\n"
-        << "        words = [0, 0, 0, 0]\n"
-        << "        for lane in range(lanes):\n"
-        << "            for j in range(4):\n"
-        << "                words[j] |= (((round_ + lane) % 16) >> j & 1) << lane\n"
-        << "        out = " << name << "(words)\n"
-        << "        for lane in range(lanes):\n"
-        << "            x = (round_ + lane) % 16\n"
-        << "            y = sum((out[i] >> lane & 1) << i for i in range(4))\n"
-        << "            if y != expected[x]:\n"
-        << "                print(\"" << name << ": input %d in lane %d gives %d, not %d\" % (x, lane, y, expected[x]))\n"
-        << "                sys.exit(1)\n"
-        << "    print(\"" << name << ": all 16 inputs give the S-box in all %d lanes\" % lanes)\n";
+        << "    def self_test(sbox=" << name << "):\n"
+        << "        # Self-test: 16 rounds in which lane l holds input (round + l) mod 16.\n"
+        << "        import sys\n"
+        << "        from builtins import print, range, sum\n"
+        << "        expected = [" << expected_table(w.computes) << "]\n"
+        << "        lanes = 64\n"
+        << "        for round_ in range(16):\n"
+        << "            words = [0, 0, 0, 0]\n"
+        << "            for lane in range(lanes):\n"
+        << "                for j in range(4):\n"
+        << "                    words[j] |= (((round_ + lane) % 16) >> j & 1) << lane\n"
+        << "            out = sbox(words)\n"
+        << "            for lane in range(lanes):\n"
+        << "                x = (round_ + lane) % 16\n"
+        << "                y = sum((out[i] >> lane & 1) << i for i in range(4))\n"
+        << "                if y != expected[x]:\n"
+        << "                    print(\"" << name << ": input %d in lane %d gives %d, not %d\" % (x, lane, y, expected[x]))\n"
+        << "                    sys.exit(1)\n"
+        << "        print(\"" << name << ": all 16 inputs give the S-box in all %d lanes\" % lanes)\n"
+        << "\n"
+        << "    self_test()\n";
 }

@@ -70,13 +70,21 @@ bool needs_ones(const record& r, const wiring& w, const simd_dialect& d) {
     return ones;
 }
 
+// The start of a C self-test's main: printf declared alone (<stdio.h> would declare many more
+// names, which the function could not take), then the function under test taken by a name of
+// its own, so that main's own names may be the function's.
+std::string c_main_head(const std::string& name, const std::string& type) {
+    return "\n/* Self-test: 16 rounds in which lane l holds input (round + l) mod 16. */\n"
+           "int printf(const char *, ...);\n\nint main(void)\n{\n"
+           "    void (*const " + name + "_tested)(const " + type + " in[4], " + type + " out[4]) = " + name + ";\n";
+}
+
 // The main of a C self-test: 16 rounds over every lane, each lane seeing every input; words of
 // `words` 64-bit words go in and out through `load` and `store`. Prints what is wrong and ends
 // with status 1 at the first wrong lane, or prints that all are right.
 void vector_main(const wiring& w, const std::string& name, const std::string& type, int words, const std::string& load,
                  const std::string& store, const std::string& precheck, std::ostream& out) {
-    out << "\n/* Self-test: 16 rounds in which lane l holds input (round + l) mod 16. */\n"
-        << "#include <stdio.h>\n\nint main(void)\n{\n"
+    out << c_main_head(name, type)
         << "    static const int expected[16] = {" << expected_table(w.computes) << "};\n"
         << "    enum { words = " << words << ", lanes = 64 * words };\n"
         << precheck
@@ -87,7 +95,7 @@ void vector_main(const wiring& w, const std::string& name, const std::string& ty
         << "            for (int j = 0; j < 4; ++j)\n"
         << "                if ((((round + lane) % 16) >> j) & 1) in_words[j][lane / 64] |= (uint64_t)1 << (lane % 64);\n"
         << "        for (int j = 0; j < 4; ++j) in[j] = " << filled(load, "in_words[j]") << ";\n"
-        << "        " << name << "(in, out);\n"
+        << "        " << name << "_tested(in, out);\n"
         << "        for (int i = 0; i < 4; ++i) " << filled(store, "out_words[i]", "out[i]") << ";\n"
         << "        for (int lane = 0; lane < lanes; ++lane) {\n"
         << "            const int x = (round + lane) % 16;\n"
@@ -108,8 +116,7 @@ void vector_main(const wiring& w, const std::string& name, const std::string& ty
 // The self-test of the plain C function on words of any unsigned type: the bits of each word
 // are its lanes.
 void c_harness(const wiring& w, const std::string& name, const std::string& type, std::ostream& out) {
-    out << "\n/* Self-test: 16 rounds in which lane l holds input (round + l) mod 16. */\n"
-        << "#include <stdio.h>\n\nint main(void)\n{\n"
+    out << c_main_head(name, type)
         << "    static const int expected[16] = {" << expected_table(w.computes) << "};\n"
         << "    const int lanes = (int)(8 * sizeof(" << type << "));\n"
         << "    for (int round = 0; round < 16; ++round) {\n"
@@ -117,7 +124,7 @@ void c_harness(const wiring& w, const std::string& name, const std::string& type
         << "        for (int lane = 0; lane < lanes; ++lane)\n"
         << "            for (int j = 0; j < 4; ++j)\n"
         << "                if ((((round + lane) % 16) >> j) & 1) in[j] |= (" << type << ")((" << type << ")1 << lane);\n"
-        << "        " << name << "(in, out);\n"
+        << "        " << name << "_tested(in, out);\n"
         << "        for (int lane = 0; lane < lanes; ++lane) {\n"
         << "            const int x = (round + lane) % 16;\n"
         << "            int y = 0;\n"

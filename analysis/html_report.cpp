@@ -13,8 +13,8 @@
 
 namespace {
 
-// The page's style: readable on screen and in print, the pictures scrolled sideways when wider
-// than the window.
+// The page's style: readable on screen and in print, a circuit wider than the column scaled
+// down to it (its viewBox keeps its proportions), so that the page never scrolls sideways.
 const char* const style =
     "body{font-family:sans-serif;margin:1.5em auto;max-width:1200px;padding:0 1em;color:#222}\n"
     "h1{font-size:1.6em}h2{border-bottom:2px solid #2166ac;padding-bottom:.2em;margin-top:2em}\n"
@@ -23,7 +23,7 @@ const char* const style =
     "table.figures th,table.figures td{text-align:left;padding:.15em .8em .15em 0;vertical-align:top}\n"
     "table.figures th{font-weight:normal;color:#555}\n"
     ".maps{display:flex;flex-wrap:wrap;gap:1.5em}\n"
-    ".picture{overflow-x:auto;margin:.5em 0}\n"
+    ".picture{margin:.5em 0}.picture svg{max-width:100%;height:auto}\n"
     "pre{background:#f6f8fa;border:1px solid #ddd;padding:.7em;overflow-x:auto;font-size:.85em}\n"
     "code,.mono{font-family:monospace}\n"
     ".none{color:#a00}.proven{color:#070;font-weight:bold}\n";

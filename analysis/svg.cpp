@@ -223,6 +223,15 @@ std::string circuit_svg(const std::vector<ot>& program, const circuit_ends& ends
     return out.str();
 }
 
+std::string note_svg(const std::string& text) {
+    const int width = 16 + 7 * static_cast<int>(text.size()), height = 32;
+    std::ostringstream out;
+    out << "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"note\" width=\"" << width << "\" height=\"" << height
+        << "\" viewBox=\"0 0 " << width << " " << height << "\">\n"
+        << "<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n" << label(8, 20, "start", text) << "</svg>\n";
+    return out.str();
+}
+
 std::string table_svg(const sbox_table& table, table_kind kind, const std::string& title) {
     constexpr int cell = 26, left = 34, top = 56;
     int scale = 0;

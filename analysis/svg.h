@@ -28,6 +28,9 @@ struct circuit_ends {
 // the right. Registers above 3 start as 0. `title` (any text) heads the picture.
 std::string circuit_svg(const std::vector<ot>& program, const circuit_ends& ends, const std::string& title);
 
+// A picture of one line of text (`text`, any text), where there is nothing to draw yet.
+std::string note_svg(const std::string& text);
+
 // Which table a heat map shows; the difference table's entries count inputs (0..16), the linear
 // table's are counts minus 8 (-8..8).
 enum class table_kind { difference, linear };

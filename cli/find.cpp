@@ -95,7 +95,8 @@ const char* const find_options_help =
     "  --lang LIST       also write each S-box's code in these languages of sbtool emit --lang,\n"
     "                    separated by commas (sse2,avx2,verilog,...): NAME.sse2.c, NAME.avx2.c,\n"
     "                    NAME.neon.c, NAME.x86_64.s (asm), NAME.arm64.s, NAME.riscv64.s, NAME.v,\n"
-    "                    NAME.vhd, NAME.py, NAME.dot beside NAME.c, kept as NAME.c is\n"
+    "                    NAME.vhd, NAME.py, NAME.dot, and a picture per program, NAME.svg and\n"
+    "                    NAME_inverse.svg (svg), beside NAME.c, kept as NAME.c is\n"
     "  --resume          go on with the find in DIR (its S-boxes, variants and limits are kept\n"
     "                    there in sboxes.txt, variants.txt and limits.txt)\n"
     "\n"
@@ -165,8 +166,11 @@ find_options read_find_options(const command_line& line) {
     return o;
 }
 
-find_definition set_up_find(const find_options& o, const std::string& program) {
-    prepare_directory(o.dir);
+namespace {
+
+// The find's definition, checked against DIR, which holds the S-boxes and settings of a resumed
+// find and must hold no file of a user's where the find writes; a new find's definition saved.
+find_definition checked_definition(const find_options& o, const std::string& program) {
     if (!lock_directory(o.dir.empty() ? "." : o.dir))
         data_error("another find or search is running " + where(o.dir) + ": let it end or stop it first");
     find_definition d;
@@ -199,6 +203,21 @@ find_definition set_up_find(const find_options& o, const std::string& program) {
     // A --proofs that cannot be read is refused before the find writes anything.
     for (const std::string& dir : o.proofs) read_proofs(dir, d);
     if (!o.resume) save_definition(o.dir, d);
+    return d;
+}
+
+}  // namespace
+
+find_definition set_up_find(const find_options& o, const std::string& program) {
+    // A find refused before it wrote anything leaves no directory that it made.
+    const bool made = prepare_directory(o.dir);
+    find_definition d;
+    try {
+        d = checked_definition(o, program);
+    } catch (...) {
+        if (made) ::rmdir(o.dir.c_str());
+        throw;
+    }
     probe_lists(o.dir, d);
     return d;
 }

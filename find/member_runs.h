@@ -36,8 +36,8 @@ std::string member_dir(const std::string& base, long member);
 void make_directory(const std::string& dir);
 // DIR as a command works in it (nothing for the current directory, named by ""): made when
 // missing; a bad-data error "cannot enter DIR: ..." when it is no directory this process may
-// write in.
-void prepare_directory(const std::string& dir);
+// write in. Whether it was made.
+bool prepare_directory(const std::string& dir);
 
 // What dir holds of member p, whose list has hash list_hash. A bad-data error that starts
 // "cannot resume: " when the directory holds a run of another seed, other limits or another list.

@@ -12,6 +12,7 @@
 
 #include "analysis/emit.h"
 #include "analysis/html_report.h"
+#include "analysis/svg.h"
 #include "formats/json.h"
 #include "formats/names.h"
 #include "formats/program_record.h"
@@ -89,6 +90,14 @@ std::string code_head_rest(const std::string& lang, const named_result& n) {
                                                          hex_text(n.inverse) +
                                                          "): the shortest programs sbtool find has found.");
     return " " + line.substr(code_head_open(lang).size());
+}
+
+// The files of an S-box's code in lang beside NAME.c, stem being NAME: one that holds the
+// programs for the S-box and its inverse, or, for a picture (svg: an XML document has one root),
+// one per program, NAME.svg and NAME_inverse.svg.
+std::vector<std::string> code_file_names(const std::string& stem, const std::string& lang) {
+    if (lang == "svg") return {stem + code_extension(lang), stem + "_inverse" + code_extension(lang)};
+    return {stem + code_extension(lang)};
 }
 
 // "0-13, 15, 17-18": a set of members as ranges.
@@ -206,13 +215,13 @@ void write_shortest(json_writer& json, const shortest& s, const std::string& cod
     json.end_object();
 }
 
-// How the code's comment names where a program came from: "member 3, report 5", with ", shrunk"
-// for a shrunk one, or "a constructive program".
+// How the code's comment names where a program came from, as find.txt does: "member 3, record
+// 5", with ", shrunk" for a shrunk one, or "a constructive program".
 std::string code_source(const located_record& r) {
     const record_kind kind = kind_of(r);
     if (kind == record_kind::constructive) return "a constructive program";
     if (kind == record_kind::proved) return "prove member " + std::to_string(member_of(r));
-    return "member " + std::to_string(member_of(r)) + ", report " + std::to_string(r.fields.number) +
+    return "member " + std::to_string(member_of(r)) + ", record " + std::to_string(r.fields.number) +
            (kind == record_kind::shrunk ? ", shrunk" : "");
 }
 
@@ -232,17 +241,19 @@ std::string foreign_code_file(const find_definition& d, const std::string& dir, 
                     data_error("the code of " + shown_name(results[i].name) + " would be named " + name + ", which is " +
                                problem + ": leave --lang " + lang + " out or rename the S-box");
             }
-            const std::string path = (dir.empty() ? "" : dir + "/") + names[i] + code_extension(lang);
-            struct stat info;
-            if (::lstat(path.c_str(), &info) != 0) continue;
-            std::string head;
-            std::ifstream file(path);
-            const bool read = S_ISREG(info.st_mode) && std::getline(file, head);
-            const std::string open = code_head_open(lang);
-            const std::string end = code_head_rest(lang, results[i]);
-            const bool own = read && head.rfind(open, 0) == 0 && head.size() >= end.size() &&
-                             head.compare(head.size() - end.size(), end.size(), end) == 0;
-            if (!own) return path;
+            for (const std::string& name : code_file_names(names[i], lang)) {
+                const std::string path = (dir.empty() ? "" : dir + "/") + name;
+                struct stat info;
+                if (::lstat(path.c_str(), &info) != 0) continue;
+                std::string head;
+                std::ifstream file(path);
+                const bool read = S_ISREG(info.st_mode) && std::getline(file, head);
+                const std::string open = code_head_open(lang);
+                const std::string end = code_head_rest(lang, results[i]);
+                const bool own = read && head.rfind(open, 0) == 0 && head.size() >= end.size() &&
+                                 head.compare(head.size() - end.size(), end.size(), end) == 0;
+                if (!own) return path;
+            }
         }
     }
     return "";
@@ -778,7 +789,7 @@ std::vector<code_file> portfolio::code() const {
     for (size_t i = 0; i < results_.size(); i++) {
         const named_result& n = results_[i];
         if (!n.direct.holder && !n.of_inverse.holder) continue;
-        std::string text = "/* " + comment_name(n.name) + code_head_end(n) + "\n#include <stdint.h>\n";
+        std::string text = "/* " + code_comment_name("c", n.name) + code_head_end(n) + "\n#include <stdint.h>\n";
         for (const shortest* s : {&n.direct, &n.of_inverse}) {
             const bool inverse = s == &n.of_inverse;
             text += "\n";
@@ -791,19 +802,25 @@ std::vector<code_file> portfolio::code() const {
         }
         files.push_back({code_names_[i] + ".c", text});
         for (const std::string& lang : code_languages_) {
-            std::string other = code_head_open(lang) + comment_name(n.name) + code_head_rest(lang, n) + "\n";
+            const std::string head =
+                code_head_open(lang) + code_comment_name(lang, n.name) + code_head_rest(lang, n) + "\n\n";
+            std::string programs[2];  // the code for the S-box and for its inverse
             for (const shortest* s : {&n.direct, &n.of_inverse}) {
                 const bool inverse = s == &n.of_inverse;
-                other += "\n";
-                if (!s->holder) {
-                    other += code_comment_line(lang, "No program for the " + std::string(inverse ? "inverse" : "S-box") +
-                                                         " has been found yet.") + "\n";
-                    continue;
-                }
-                other += code_for(s->holder->fields, s->match, inverse ? n.inverse : n.sbox, lang,
-                                  code_names_[i] + (inverse ? "_inverse" : ""), code_source(*s->holder));
+                const std::string none =
+                    "No program for the " + std::string(inverse ? "inverse" : "S-box") + " has been found yet.";
+                if (!s->holder) programs[inverse] = lang == "svg" ? note_svg(none) : code_comment_line(lang, none) + "\n";
+                else
+                    programs[inverse] = code_for(s->holder->fields, s->match, inverse ? n.inverse : n.sbox, lang,
+                                                 code_names_[i] + (inverse ? "_inverse" : ""), code_source(*s->holder));
             }
-            files.push_back({code_names_[i] + code_extension(lang), other});
+            const std::vector<std::string> names = code_file_names(code_names_[i], lang);
+            if (names.size() == 1) {
+                files.push_back({names[0], head + programs[0] + "\n" + programs[1]});
+            } else {
+                files.push_back({names[0], head + programs[0]});
+                files.push_back({names[1], head + programs[1]});
+            }
         }
     }
     return files;

@@ -4,6 +4,7 @@
 // wiring that complements inputs and outputs; a corrupted program must fail the self-test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <regex>
 
@@ -21,25 +22,31 @@ struct language_case {
     bool runs;            // the command runs the self-test (not only assembles it)
     const char* correct;  // the first occurrence of this text in the code, replaced by the next,
     const char* wrong;    // turns a xor into an or
+    std::vector<std::string> own_names;  // names the code or its self-test gives its own values
 };
 
+const std::vector<std::string> c_own_names = {"expected", "lanes", "words", "in", "out", "expected_tested"};
+
 const language_case languages[] = {
-    {"c", "f.c", "cc", "cc -std=c99 -Wall -Wextra -Werror -o t f.c && ./t", true, " ^= ", " |= "},
-    {"sse2", "f.c", "cc", "cc -std=c99 -Wall -Wextra -Werror -o t f.c && ./t", true, "_mm_xor_si128(r", "_mm_or_si128(r"},
+    {"c", "f.c", "cc", "cc -std=c99 -Wall -Wextra -Werror -o t f.c && ./t", true, " ^= ", " |= ", c_own_names},
+    {"sse2", "f.c", "cc", "cc -std=c99 -Wall -Wextra -Werror -o t f.c && ./t", true, "_mm_xor_si128(r", "_mm_or_si128(r",
+     c_own_names},
     {"avx2", "f.c", "cc", "cc -std=c99 -Wall -Wextra -Werror -mavx2 -o t f.c && ./t", true, "_mm256_xor_si256(r",
-     "_mm256_or_si256(r"},
+     "_mm256_or_si256(r", c_own_names},
     // The function alone, for AArch64: its self-test needs an AArch64 C library.
     {"neon", "f.c", "clang",
      "sed '/Self-test/,$d' f.c > g.c && clang --target=aarch64-linux-gnu -ffreestanding -std=c99 -Wall -Wextra -Werror "
      "-c g.c",
-     false, "", ""},
-    {"asm", "f.s", "cc", "cc -o t f.s && ./t", true, "\txor\t%", "\tor\t%"},
-    {"arm64", "f.s", "aarch64-linux-gnu-as", "aarch64-linux-gnu-as -o f.o f.s", false, "", ""},
-    {"riscv64", "f.s", "riscv64-linux-gnu-as", "riscv64-linux-gnu-as -o f.o f.s", false, "", ""},
-    {"verilog", "f.v", "iverilog", "iverilog -o t f.v && vvp -n t", true, "    xor g", "    or g"},
+     false, "", "", {}},
+    {"asm", "f.s", "cc", "cc -o t f.s && ./t", true, "\txor\t%", "\tor\t%", {}},
+    {"arm64", "f.s", "aarch64-linux-gnu-as", "aarch64-linux-gnu-as -o f.o f.s", false, "", "", {}},
+    {"riscv64", "f.s", "riscv64-linux-gnu-as", "riscv64-linux-gnu-as -o f.o f.s", false, "", "", {}},
+    {"verilog", "f.v", "iverilog", "iverilog -o t f.v && vvp -n t", true, "    xor g", "    or g", {}},
     {"vhdl", "f.vhd", "ghdl",
-     "ghdl -a --std=08 f.vhd && ghdl -e --std=08 NAME_harness && ghdl -r --std=08 NAME_harness", true, " xor ", " or "},
-    {"python", "f.py", "python3", "python3 f.py", true, " ^= ", " |= "},
+     "ghdl -a --std=08 f.vhd && ghdl -e --std=08 NAME_harness && ghdl -r --std=08 NAME_harness", true, " xor ", " or ",
+     {"t1", "T2", "tt1", "x", "Y", "gates", "dut", "expected"}},
+    {"python", "f.py", "python3", "python3 f.py", true, " ^= ", " |= ",
+     {"expected", "sys", "range", "print", "sum", "self_test", "sbox", "x"}},
 };
 
 class EmitLanguages : public ::testing::TestWithParam<language_case> {};
@@ -145,49 +152,69 @@ TEST_P(EmitLanguages, SelfTestPassesOnEveryInput) {
         EXPECT_NE(r.status, 0) << r.out;
         EXPECT_EQ(r.out.find("sbox: all 16 inputs give the S-box"), std::string::npos) << r.out;
     }
+    // The code's own names are scoped or chosen apart from the function's: any of them may name it.
+    for (const std::string& name : c.own_names) {
+        const tool_result e = sbtool_program({"emit", "--lang", c.lang, "--harness", "--name", name, "present.txt", "1"}, dir);
+        ASSERT_EQ(e.status, 0) << e.err;
+        const tool_result r = built(c, name, e.out);
+        EXPECT_EQ(r.status, 0) << r.out << e.out;
+        if (c.runs) {
+            EXPECT_NE(r.out.find(name + ": all 16 inputs give the S-box"), std::string::npos) << r.out;
+        }
+    }
     shell("rm -rf " + quoted(dir));
 }
 
 // The files of find --lang beside NAME.c: each names the S-box on its first line, holds the
 // code of emit --sbox in its language (or says that no program has been found), passes the
-// language's own tool, and is the find's own, so that a second find writes it again, while a
-// user's file of that name stops the find.
+// language's own tool (a picture, one per program, parses as XML), and is the find's own, so
+// that a second find writes it again, while a user's file of that name stops the find.
 TEST(FindLanguages, FilesBesideTheCFile) {
     find_definition d;
     d.named = {{parse_sbox_text("c56b90ad3ef84712", "", true), "PRESENT", "PRESENT"}};
     d.searched = {0};
     d.list_of = {0};
     portfolio p(d);
-    p.set_code_languages({"verilog", "vhdl", "python", "c"});
+    p.set_code_languages({"verilog", "vhdl", "python", "c", "svg"});
     ASSERT_EQ(p.take_output(0, read_file(std::string(TEST_LIST_DIR) + "/present.construct.txt")), "");
     const std::string dir = make_temp_dir();
+    const std::string xml_check = "python3 -c 'import sys, xml.dom.minidom; xml.dom.minidom.parse(sys.argv[1])' ";
     const struct {
         const char* file;
         const char* head;
         const char* check;  // a command that must accept the file, or nullptr
+        bool direct, inverse;  // whether it holds the program for the S-box, the note for its inverse
     } files[] = {
-        {"PRESENT.c", "/* PRESENT (c56b90ad3ef84712) and its inverse", nullptr},
-        {"PRESENT.v", "// PRESENT (c56b90ad3ef84712) and its inverse", "iverilog -o /dev/null PRESENT.v"},
-        {"PRESENT.vhd", "-- PRESENT (c56b90ad3ef84712) and its inverse", "ghdl -a --std=08 PRESENT.vhd"},
+        {"PRESENT.c", "/* PRESENT (c56b90ad3ef84712) and its inverse", nullptr, true, true},
+        {"PRESENT.v", "// PRESENT (c56b90ad3ef84712) and its inverse", "iverilog -o /dev/null PRESENT.v", true, true},
+        {"PRESENT.vhd", "-- PRESENT (c56b90ad3ef84712) and its inverse", "ghdl -a --std=08 PRESENT.vhd", true, true},
         {"PRESENT.py", "# PRESENT (c56b90ad3ef84712) and its inverse",
-         "python3 -c 'exec(open(\"PRESENT.py\").read()); print(PRESENT([43690, 52428, 61680, 65280], 65535))'"},
+         "python3 -c 'exec(open(\"PRESENT.py\").read()); print(PRESENT([43690, 52428, 61680, 65280], 65535))'", true,
+         true},
+        {"PRESENT.svg", "<!-- PRESENT (c56b90ad3ef84712) and its inverse", "PRESENT.svg", true, false},
+        {"PRESENT_inverse.svg", "<!-- PRESENT (c56b90ad3ef84712) and its inverse", "PRESENT_inverse.svg", false, true},
     };
     const std::vector<code_file> code = p.code();
-    ASSERT_EQ(code.size(), 4u);
+    ASSERT_EQ(code.size(), 6u);
     for (size_t k = 0; k < code.size(); ++k) {
         EXPECT_EQ(code[k].name, files[k].file);
         EXPECT_EQ(code[k].text.rfind(files[k].head, 0), 0u) << code[k].text;
-        EXPECT_NE(code[k].text.find("No program for the inverse has been found yet."), std::string::npos);
+        EXPECT_EQ(code[k].text.find("No program for the inverse has been found yet.") != std::string::npos,
+                  files[k].inverse) << code[k].text;
         write_file(dir + "/" + code[k].name, code[k].text);
         if (!files[k].check) continue;
-        EXPECT_NE(code[k].text.find("member 0, report 1, 18 instructions"), std::string::npos) << code[k].text;
-        const std::string tool = std::string(files[k].check).substr(0, std::string(files[k].check).find(' '));
+        EXPECT_EQ(code[k].text.find("member 0, record 1, 18 instructions") != std::string::npos, files[k].direct)
+            << code[k].text;
+        const bool picture = code[k].name.find(".svg") != std::string::npos;
+        const std::string check = (picture ? xml_check : "") + files[k].check;
+        const std::string tool = check.substr(0, check.find(' '));
         if (!installed(tool)) {
             std::cout << tool << " is not installed: " << code[k].name << " is not checked\n";
             continue;
         }
-        const tool_result r = shell("cd " + quoted(dir) + " && " + files[k].check + " 2>&1");
+        const tool_result r = shell("cd " + quoted(dir) + " && " + check + " 2>&1");
         EXPECT_EQ(r.status, 0) << r.out << code[k].text;
+        if (picture) continue;
         // PRESENT's output bits as truth tables over the 16 inputs.
         std::string tables;
         for (int i = 0; i < 4; ++i) {
@@ -199,10 +226,77 @@ TEST(FindLanguages, FilesBesideTheCFile) {
             EXPECT_EQ(r.out, tables + "]\n");
         }
     }
-    EXPECT_EQ(foreign_code_file(d, dir, {"verilog", "vhdl", "python"}), "");
+    EXPECT_EQ(foreign_code_file(d, dir, {"verilog", "vhdl", "python", "svg"}), "");
     write_file(dir + "/PRESENT.v", "module mine; endmodule\n");
     EXPECT_EQ(foreign_code_file(d, dir, {"python"}), "");
     EXPECT_EQ(foreign_code_file(d, dir, {"python", "verilog"}), dir + "/PRESENT.v");
+    write_file(dir + "/PRESENT_inverse.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"/>\n");
+    EXPECT_EQ(foreign_code_file(d, dir, {"svg"}), dir + "/PRESENT_inverse.svg");
+    shell("rm -rf " + quoted(dir));
+}
+
+// Names that would end the first line's comment or change what the file means (an XML
+// comment's "-->" and "--", C's "*/", line ends, Python's coding declaration, a noncharacter no
+// XML document may hold), and names that the code gives its own values (t1, x, expected): in
+// every language of find --lang, the first line stays one comment that holds the name, and
+// each file passes its language's tool where it is installed, Python's running nothing.
+TEST(FindLanguages, HostileNamesStayInTheirComments) {
+    const std::vector<std::string> names = {
+        "PR --> <script>alert(1)</script> <!-- x", "a */ int injected = 1; /* b", "line\nend\rhere",
+        "a--b---c", "coding:nonexistent x", "coding=utf-16 y", "nonchar \xef\xbf\xbf z", "t1", "x", "expected"};
+    const std::string piccolo = "e4b238091a7f6c5d";
+    find_definition d;  // Piccolo's S-box, and its inverse, under every name
+    for (const std::string& name : names) d.named.push_back({parse_sbox_text(piccolo, "", true), "", name});
+    d.searched = {0};
+    d.list_of.assign(names.size(), 0);
+    portfolio p(d);
+    const std::vector<std::string> all = {"sse2", "avx2", "neon", "asm", "arm64", "riscv64", "verilog", "vhdl",
+                                          "python", "dot", "svg"};
+    p.set_code_languages(all);
+    ASSERT_EQ(p.take_output(0, read_file(std::string(TEST_LIST_DIR) + "/ciphers-one-pass.prgs1b.txt")), "");
+    ASSERT_EQ(foreign_code_file(d, "", all), "");
+    const struct {
+        const char* extension;
+        const char* open;               // how the first line's comment opens
+        std::vector<std::string> ends;  // what may not stand in it: what closes it, a coding declaration
+        const char* check;              // a command that must accept file F, when installed
+    } rules[] = {
+        {".c", "/* ", {"*/"}, "cc -std=c99 -Wall -Wextra -Werror -c F -o /dev/null"},
+        {".sse2.c", "/* ", {"*/"}, "cc -std=c99 -Wall -Wextra -Werror -c F -o /dev/null"},
+        {".avx2.c", "/* ", {"*/"}, "cc -std=c99 -mavx2 -Wall -Wextra -Werror -c F -o /dev/null"},
+        {".neon.c", "/* ", {"*/"},
+         "clang --target=aarch64-linux-gnu -ffreestanding -std=c99 -Wall -Werror -c F -o /dev/null"},
+        {".x86_64.s", "# ", {"\r"}, "as F -o /dev/null"},
+        {".arm64.s", "// ", {"\r"}, "aarch64-linux-gnu-as F -o /dev/null"},
+        {".riscv64.s", "# ", {"\r"}, "riscv64-linux-gnu-as F -o /dev/null"},
+        {".v", "// ", {"\r"}, "iverilog -o /dev/null F"},
+        {".vhd", "-- ", {"\r"}, "ghdl -a --std=08 --workdir=. F"},
+        {".py", "# ", {"coding:", "coding="}, "python3 F"},
+        {".dot", "// ", {"\r"}, "dot -Tsvg -o /dev/null F"},
+        {".svg", "<!-- ", {"--"}, "python3 -c 'import sys, xml.dom.minidom; xml.dom.minidom.parse(sys.argv[1])' F"},
+    };
+    const std::vector<code_file> code = p.code();
+    ASSERT_EQ(code.size(), names.size() * (all.size() + 2));  // NAME.c, and two pictures
+    const std::string dir = make_temp_dir();
+    for (const code_file& c : code) {
+        const auto& rule = *std::find_if(std::begin(rules), std::end(rules), [&](const auto& r) {
+            const std::string e = r.extension;
+            return c.name.size() > e.size() && c.name.compare(c.name.size() - e.size(), e.size(), e) == 0 &&
+                   (e != ".c" || c.name.find('.') == c.name.size() - 2);
+        });
+        const std::string head = lines_of(c.text)[0];
+        const size_t name_end = head.find(" (" + piccolo + ")");
+        ASSERT_EQ(head.rfind(rule.open, 0), 0u) << c.name << ": " << head;
+        ASSERT_NE(name_end, std::string::npos) << c.name << ": " << head;
+        const std::string name = head.substr(std::strlen(rule.open), name_end - std::strlen(rule.open));
+        for (const std::string& end : rule.ends) EXPECT_EQ(name.find(end), std::string::npos) << c.name << ": " << head;
+        write_file(dir + "/" + c.name, c.text);
+        const std::string check = rule.check;
+        if (!installed(check.substr(0, check.find(' ')))) continue;
+        const tool_result r = shell("cd " + quoted(dir) + " && " + replaced(check, "F", quoted(c.name)) + " 2>&1");
+        EXPECT_EQ(r.status, 0) << c.name << ": " << r.out << c.text;
+        EXPECT_EQ(r.out, "") << c.name;
+    }
     shell("rm -rf " + quoted(dir));
 }
 

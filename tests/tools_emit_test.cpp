@@ -168,7 +168,7 @@ TEST_F(EmitRealRun, CComputesTheSboxInEveryLane) {
         sources.push_back(name + ".c");
         checks.push_back(lane_check(name, name, type, exact[k].table));
         names.push_back(name);
-        EXPECT_TRUE(exact[k].inverse || c.out.find(" (0x" + exact[k].sbox + "): report ") != std::string::npos) << c.out;
+        EXPECT_TRUE(exact[k].inverse || c.out.find(" (0x" + exact[k].sbox + "): record ") != std::string::npos) << c.out;
         long statements = 0;
         for (const std::string& l : lines_of(c.out)) statements += l.find("  /* ") != std::string::npos;
         EXPECT_EQ(statements, exact[k].length) << exact[k].cipher;
@@ -329,10 +329,16 @@ TEST_F(EmitRealRun, RefusedRequests) {
          "sbtool emit: --name \"s_\" cannot name the code of --lang vhdl: it is no VHDL identifier (one without a "
          "leading, trailing or double underscore)\n"},
         {{"--lang", "python", "--name", "lambda", "prgs1b.txt", "1"}, 1,
-         "sbtool emit: --name \"lambda\" cannot name the code of --lang python: it is a Python keyword or a name the "
-         "self-test uses\n"},
-        {{"--lang", "sse2", "--harness", "--name", "expected", "prgs1b.txt", "1"}, 1,
-         "sbtool emit: --name \"expected\" cannot name the code of --lang sse2: it is a name the self-test uses\n"},
+         "sbtool emit: --name \"lambda\" cannot name the code of --lang python: it is a Python keyword\n"},
+        {{"--lang", "sse2", "--harness", "--name", "printf", "prgs1b.txt", "1"}, 1,
+         "sbtool emit: --name \"printf\" cannot name the code of --lang sse2: it is a C library function the "
+         "self-tests call\n"},
+        {{"--lang", "asm", "--harness", "--name", "puts", "prgs1b.txt", "1"}, 1,
+         "sbtool emit: --name \"puts\" cannot name the code of --lang asm: it is a C library function the self-tests "
+         "call\n"},
+        {{"--lang", "vhdl", "--name", "std_logic", "prgs1b.txt", "1"}, 1,
+         "sbtool emit: --name \"std_logic\" cannot name the code of --lang vhdl: it is a VHDL reserved word or a name "
+         "the code uses\n"},
         {{"--lang", "asm", "--type", "uint32_t", "prgs1b.txt", "1"}, 2, "sbtool emit: --lang asm works on uint64_t only\n"},
         {{"--name", "9lives", "prgs1b.txt", "1"}, 1, "sbtool emit: --name \"9lives\" is not a C identifier\n"},
         {{"--name", "int", "prgs1b.txt", "1"}, 1, "sbtool emit: --name \"int\" is not a C identifier\n"},

@@ -349,7 +349,7 @@ TEST(FindHelpers, ShrunkAndConstructiveProgramsInEveryOrder) {
             EXPECT_NE(text.find(" record 1 (17 instructions), in easy.c\n"), std::string::npos) << text;
             EXPECT_NE(text.find("\neasy inverse: constructive, in easy.c\n"), std::string::npos) << text;
             EXPECT_NE(text.find("  15   0s      1       "), std::string::npos) << text;
-            EXPECT_NE(p.code().at(0).text.find(": member 0, report 1, shrunk, 15 instructions."), std::string::npos);
+            EXPECT_NE(p.code().at(0).text.find(": member 0, record 1, shrunk, 15 instructions."), std::string::npos);
         }
         // Two constructions and the shrinks of members 0 and 1; member 2's only when it came first.
         EXPECT_EQ(results.size(), order[0] == 0 ? 4u : 5u);
@@ -526,6 +526,9 @@ TEST(Find, RefusesBadOptionsAndDirectories) {
     ASSERT_TRUE(make_dir(user_page));
     write_file(user_page + "/report.html", "<!DOCTYPE html>\n<p>mine</p>\n");
     write_file(dir + "/midori.in", "cad3ebf789150246  # midori\n");
+    write_file(dir + "/signal.in", "cad3ebf789150246  # Signal\n");
+    // Directories that do not exist, which a refused find must not leave behind.
+    const std::string fresh = dir + "/fresh", fresh_proofs = dir + "/fresh-proofs", fresh_resume = dir + "/fresh-resume";
     write_file(lost + "/variants.txt", "none\n");
     write_file(lost_variants + "/sboxes.txt", "cad3ebf789150246\n");
     write_file(lost_variants + "/find.txt", "");
@@ -576,6 +579,14 @@ TEST(Find, RefusesBadOptionsAndDirectories) {
         {{"@" + dir + "/midori.in", "--dir", user_page, "--members", "1"}, 1,
          user_page + "/report.html is not a file of this find, which would write its report there: move it away or "
                      "give another --dir\n"},
+        {{"@" + dir + "/signal.in", "--dir", fresh, "--lang", "vhdl"}, 1,
+         "the code of Signal would be named Signal, which is a VHDL reserved word or a name the code uses: leave --lang "
+         "vhdl out or rename the S-box\n"},
+        {{midori, "--proofs", other, "--dir", fresh_proofs}, 1,
+         "--proofs: " + other + "/prove.json is missing: give the --dir of a sbtool prove\n"},
+        {{"--resume", "--dir", fresh_resume}, 1,
+         "cannot resume: no find in " + fresh_resume + " (it keeps sboxes.txt and variants.txt): start it without "
+         "--resume\n"},
         {{"--resume", "--dir", lost}, 1,
          "cannot resume: the find in " + lost + " has lost its sboxes.txt (the rest of it remains): give its S-boxes "
          "again, as find.txt names them: sbtool find --resume --dir " + lost + " SBOX...\n"},
@@ -590,6 +601,8 @@ TEST(Find, RefusesBadOptionsAndDirectories) {
         EXPECT_EQ(r.err.rfind("sbtool find: " + c.message, 0), 0u) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     }
+    for (const std::string& made : {fresh, fresh_proofs, fresh_resume})
+        EXPECT_NE(access(made.c_str(), F_OK), 0) << made << " is left behind";
     // The refused find left the user's file and wrote nothing of its own.
     EXPECT_EQ(read_file(user + "/midori.c"), "int mine;\n");
     EXPECT_EQ(read_file(user_verilog + "/midori.v"), "module mine; endmodule\n");

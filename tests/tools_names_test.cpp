@@ -58,7 +58,7 @@ TEST(Emit, NopsAndRegistersWrittenFirst) {
     for (const auto& [fifth, zeroed] : {std::pair<std::string, bool>{"mov 4,2", false}, {"xor 4,2", true}}) {
         write_file(dir + "/prgs1b.txt", record_with_nop(fifth));
         const tool_result a = sbtool_program({"emit", "--lang", "asm", "--name", "f", "prgs1b.txt", "1"}, dir);
-        EXPECT_NE(a.out.find(": report 1, 8 instructions.\n"), std::string::npos) << a.out;
+        EXPECT_NE(a.out.find(": record 1, 8 instructions.\n"), std::string::npos) << a.out;
         EXPECT_EQ(a.out.find("nop"), std::string::npos) << a.out;
         EXPECT_EQ(a.out.find("\tmov\t$0, %r9\n") != std::string::npos, zeroed) << fifth << "\n" << a.out;  // register 4
         write_file(dir + "/f.s", a.out);  // run on the sixteen inputs, one a lane: the S-box's coordinates

@@ -42,6 +42,16 @@ std::string xml_faults(const std::vector<std::string>& paths) {
     return r.status == 0 ? "" : r.out + r.err;
 }
 
+// Headless Chromium in a 1200 x 2000 window with its profile in dir, ready for a last option and
+// a page; empty where Chromium is not installed.
+std::string chromium_in(const std::string& dir) {
+    const tool_result browser = shell("{ command -v chromium || command -v chromium-browser; }");
+    if (browser.status != 0 || browser.out.empty()) return "";
+    return "HOME=" + quoted(dir) + " timeout 120 " + lines_of(browser.out)[0] +
+           " --headless --no-sandbox --disable-gpu --user-data-dir=" + quoted(dir + "/profile") +
+           " --window-size=1200,2000 ";
+}
+
 TEST(Pictures, CircuitHasAGatePerInstructionButMov) {
     const std::string dir = make_temp_dir();
     const std::vector<std::string> lines = lines_of(read_file(pass_file));
@@ -137,11 +147,8 @@ TEST(HtmlReport, BrowserShowsHeatMapsAndCircuits) {
     EXPECT_EQ(count_of(html, "&lt;script&gt;alert(1)&lt;/script&gt; &amp; &quot;Q&quot;</h2>"), 1u);
     EXPECT_FALSE(std::regex_search(html, std::regex("(src|href)\\s*=\\s*\"?[a-z]*:?//|url\\(|@import")));
 
-    const tool_result browser = shell("{ command -v chromium || command -v chromium-browser; }");
-    if (browser.status != 0 || browser.out.empty()) GTEST_SKIP() << "Chromium is missing: the page is not opened in a browser";
-    const std::string chromium = "HOME=" + quoted(dir) + " timeout 120 " + lines_of(browser.out)[0] +
-                                 " --headless --no-sandbox --disable-gpu --user-data-dir=" + quoted(dir + "/profile") +
-                                 " --window-size=1200,2000 ";
+    const std::string chromium = chromium_in(dir);
+    if (chromium.empty()) GTEST_SKIP() << "Chromium is missing: the page is not opened in a browser";
     const std::string shot = std::string(TEST_BINARY_DIR) + "/tests/html-report.png";
     std::remove(shot.c_str());
     const tool_result drawn = shell(chromium + "--screenshot=" + quoted(shot) + " file://" + quoted(page));
@@ -159,6 +166,37 @@ TEST(HtmlReport, BrowserShowsHeatMapsAndCircuits) {
     EXPECT_EQ(count_of(dom.out, "<script"), 0u);
 }
 
+// A circuit wider than the page's column (23 instructions: PRESENT's 18 and five that change
+// nothing, 1326 pixels) is scaled down to it, so that in a 1200-pixel window neither the page
+// nor the picture scrolls sideways: a script added to a copy of the page writes the widths
+// that Chromium lays out into the document it dumps.
+TEST(HtmlReport, WideCircuitFitsTheColumn) {
+    const std::string dir = make_temp_dir(), page = dir + "/page.html";
+    std::string record = read_file(std::string(TEST_LIST_DIR) + "/present.construct.txt");
+    record.replace(record.find(" r 18 "), 6, " r 23 ");
+    write_file(dir + "/long.txt", record + "not 0\nnot 0\nnot 1\nnot 1\nmov 5,4\n");
+    const tool_result r = sbtool_program({"report", "--html", page, "--sboxes", "c56b90ad3ef84712", "long.txt"}, dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string html = read_file(page);
+    EXPECT_NE(html.find("<b>23 instructions</b>"), std::string::npos);
+    EXPECT_NE(html.find("class=\"circuit\" width=\"1326\""), std::string::npos);
+    const std::string chromium = chromium_in(dir);
+    if (chromium.empty()) GTEST_SKIP() << "Chromium is missing: the page is not laid out";
+    const std::string probe =
+        "<script>let wide = 0; for (const p of document.querySelectorAll('.picture')) wide += p.scrollWidth > "
+        "p.clientWidth; document.body.insertAdjacentHTML('beforeend', '<p id=\"probe\">' + wide + ' ' + "
+        "document.documentElement.scrollWidth + '</p>');</script>";
+    std::string probed = html;
+    probed.insert(probed.find("</body>"), probe);
+    write_file(dir + "/probed.html", probed);
+    const tool_result dom = shell(chromium + "--dump-dom file://" + quoted(dir + "/probed.html"));
+    ASSERT_EQ(dom.status, 0) << dom.err;
+    std::smatch widths;
+    ASSERT_TRUE(std::regex_search(dom.out, widths, std::regex("<p id=\"probe\">(\\d+) (\\d+)</p>"))) << dom.out;
+    EXPECT_EQ(widths[1], "0") << "pictures that scroll sideways";
+    EXPECT_LE(std::stoi(widths[2]), 1200) << "the page scrolls sideways";
+    shell("rm -rf " + quoted(dir));
+}
 
 // The proven bound, where the data has one: "proven shortest" when the program meets it, the gap
 // otherwise, the bound alone without a program; no bounds column where none is known.
