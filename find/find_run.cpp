@@ -227,14 +227,15 @@ find_outcome run_find(portfolio& findings, const std::vector<member_slots*>& slo
     const auto wanted = [&bounds](long k) { return bounds.members < 0 || k < bounds.members; };
     long next = next_to_run(findings, 0);
     // Prove members run on the first slots' threads, in one order with the search's members:
-    // the next is of the kind whose estimated work before it is lower (search on a tie).
+    // the next is of the kind whose estimated work would end soonest with it (search on a tie),
+    // so prove member j comes before search member k when its work ends before k's would.
     prove_processes provers;
     const std::string members = members_path(dir);
     work_sums sums(findings);
     long next_proof = next_proof_to_run(findings, 0);
     const auto proof_wanted = [&](long j) {
         return findings.proving() && findings.prove_plan_of(j).target >= 0 &&
-               (bounds.members < 0 || sums.proofs_before(j) < sums.search_before(bounds.members));
+               (bounds.members < 0 || sums.proofs_before(j + 1) < sums.search_before(bounds.members + 1));
     };
     bool stopping = false;
     find_outcome outcome;
@@ -272,7 +273,7 @@ find_outcome run_find(portfolio& findings, const std::vector<member_slots*>& slo
             for (;;) {
                 if (stopping || s->free() - (first ? helping + provers.running() : 0) <= 0) break;
                 const bool search_next = wanted(next) && (!first || !proof_wanted(next_proof) ||
-                                                          sums.search_before(next) <= sums.proofs_before(next_proof));
+                                                          sums.search_before(next + 1) <= sums.proofs_before(next_proof + 1));
                 if (search_next) {
                     findings.member_started(next);
                     s->start(findings.plan(next));

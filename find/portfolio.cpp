@@ -15,8 +15,6 @@
 #include "analysis/svg.h"
 #include "formats/json.h"
 #include "formats/names.h"
-#include "formats/program_record.h"
-#include "prove/machine.h"
 #include "formats/tool.h"
 
 namespace {
@@ -555,51 +553,7 @@ void portfolio::prove_ended(const prove_plan& p, const prove_outcome& o) {
     // shorter lengths were not all decided first.
     const int found_length = static_cast<int>(o.program.size());
     decided_found_[t] = decided_found_[t] < 0 ? found_length : std::min(decided_found_[t], found_length);
-    // The program as a record of the search's machine, run on all 16 inputs on the way.
-    prove::machine_state m = prove::start_state();
-    machine_program program;
-    for (const std::string& text : o.program) {
-        prove::instruction x{};
-        if (!prove::parse_instruction(text, x) || !prove::is_valid(x, m))
-            data_error("prove member " + std::to_string(p.number) + " kept \"" + printable(text) +
-                       "\", which is no instruction of its machine; remove its folder and resume");
-        prove::execute(x, m);
-        const int op = x.op == prove::opcode::or_op    ? machine_or
-                       : x.op == prove::opcode::and_op ? machine_and
-                       : x.op == prove::opcode::xor_op ? machine_xor
-                       : x.op == prove::opcode::mov_op ? machine_mov
-                                                       : machine_not;
-        program.push_back({op, x.d, x.s});
-    }
-    // Its outputs: the registers that hold the coordinate words of the target with its input
-    // bits in some order; the findings match it to the named S-box as any record.
-    const prove_target& target = definition_.provers[t];
-    std::array<int, 4> locks{};
-    bool computes = false;
-    sourced_sbox s;
-    s.values = target.values;
-    variant_options perms;
-    perms.perms = true;
-    for (const Sbox& v : target_variants({s}, perms)) {
-        bool all = true;
-        for (int i = 0; i < 4 && all; i++) {
-            uint16_t w = 0;
-            for (int x = 0; x < 16; x++) w = static_cast<uint16_t>(w | (v.n[x] >> i & 1) << x);
-            locks[i] = -1;
-            for (int r = 0; r < prove::register_count; r++)
-                if ((r != prove::spare_register || m.spare_in_use) && m.words[r] == w && locks[i] < 0) locks[i] = r;
-            all = locks[i] >= 0;
-        }
-        if (all) {
-            computes = true;
-            break;
-        }
-    }
-    if (!computes || program.empty() || found_length > p.length)
-        data_error("prove member " + std::to_string(p.number) + " kept a program that does not compute " +
-                   hex_text(target.values) + " in " + std::to_string(p.length) +
-                   " instructions; remove its folder and resume");
-    take_helper_record(program_record(p.number, 0, search_program(program), locks, "", ""),
+    take_helper_record(proved_record(p, o, definition_.provers[t]),
                        kind_rank(record_kind::proved, static_cast<uint64_t>(p.number) << number_bits));
     proved_.push_back(&helper_records_.back());
     combine();

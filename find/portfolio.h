@@ -145,14 +145,6 @@ private:
 
     mutable std::mutex lock_;
     find_schedule schedule_;  // the members' plans, worked out as they are asked for
-    prove_schedule prove_schedule_;  // the prove members' plans
-    // Per prove member that ran or runs: its outcome (incomplete while running or stopped).
-    std::map<long, prove_outcome> proofs_run_;
-    std::set<long> proofs_running_;
-    // Per prove target: the highest length decided without a program (-1: none), and the
-    // lowest with one (-1: none).
-    std::vector<int> decided_none_, decided_found_;
-    std::vector<const located_record*> proved_;  // the prove members' programs
     find_definition definition_;
     accepted_constants accepted_;
     std::deque<located_record> records_;  // every record taken; results_ point into it
@@ -163,6 +155,15 @@ private:
     std::vector<std::map<uint64_t, std::pair<long, const located_record*>>> stairs_;
     std::map<uint64_t, const located_record*> by_rank_;  // the members' records
     std::deque<located_record> helper_records_;
+    prove_schedule prove_schedule_;  // the prove members' plans
+    // Per prove member that ran or runs: its outcome (incomplete while running or stopped).
+    std::map<long, prove_outcome> proofs_run_;
+    std::set<long> proofs_running_;
+    // Per prove target: the highest length decided without a program (-1: none), and the
+    // lowest with one (-1: none).
+    std::vector<int> decided_none_, decided_found_;
+    std::vector<const located_record*> proved_;  // the prove members' programs
+
     std::vector<const located_record*> constructed_;        // per constructive task, once done
     std::map<uint64_t, const located_record*> shrunk_;      // by the source's rank; null: not shorter
     std::deque<helper_task> tasks_;

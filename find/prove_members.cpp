@@ -17,6 +17,7 @@
 #include "find/find_plan.h"
 #include "find/member_runs.h"
 #include "formats/input_file.h"
+#include "formats/program_record.h"
 #include "formats/tool.h"
 #include "prove/bounds.h"
 #include "prove/prover.h"
@@ -131,6 +132,52 @@ std::vector<prove_target> prove_targets(const std::vector<sourced_sbox>& named) 
             targets.push_back(t);
         }
     return targets;
+}
+
+std::string proved_record(const prove_plan& p, const prove_outcome& o, const prove_target& t) {
+    prove::machine_state m = prove::start_state();
+    machine_program program;
+    for (const std::string& text : o.program) {
+        prove::instruction x{};
+        if (!prove::parse_instruction(text, x) || !prove::is_valid(x, m))
+            data_error("prove member " + std::to_string(p.number) + " kept \"" + printable(text) +
+                       "\", which is no instruction of its machine; remove its folder and resume");
+        prove::execute(x, m);
+        const int op = x.op == prove::opcode::or_op    ? machine_or
+                       : x.op == prove::opcode::and_op ? machine_and
+                       : x.op == prove::opcode::xor_op ? machine_xor
+                       : x.op == prove::opcode::mov_op ? machine_mov
+                                                       : machine_not;
+        program.push_back({op, x.d, x.s});
+    }
+    // Its outputs: the registers that hold the coordinate words of the target with its input
+    // bits in some order; the findings match it to the named S-box as any record.
+    std::array<int, 4> locks{};
+    bool computes = false;
+    sourced_sbox s;
+    s.values = t.values;
+    variant_options perms;
+    perms.perms = true;
+    for (const Sbox& v : target_variants({s}, perms)) {
+        bool all = true;
+        for (int i = 0; i < 4 && all; i++) {
+            uint16_t w = 0;
+            for (int x = 0; x < 16; x++) w = static_cast<uint16_t>(w | (v.n[x] >> i & 1) << x);
+            locks[i] = -1;
+            for (int r = 0; r < prove::register_count; r++)
+                if ((r != prove::spare_register || m.spare_in_use) && m.words[r] == w && locks[i] < 0) locks[i] = r;
+            all = locks[i] >= 0;
+        }
+        if (all) {
+            computes = true;
+            break;
+        }
+    }
+    if (!computes || program.empty() || static_cast<int>(program.size()) > p.length)
+        data_error("prove member " + std::to_string(p.number) + " kept a program that does not compute " +
+                   hex_text(t.values) + " in " + std::to_string(p.length) +
+                   " instructions; remove its folder and resume");
+    return program_record(p.number, 0, search_program(program), locks, "", "");
 }
 
 prove_schedule::prove_schedule(std::vector<prove_target> targets)

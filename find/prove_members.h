@@ -8,9 +8,9 @@
 // The targets share the prove members by estimated work, as the search's lists share theirs:
 // the next goes to the target whose work would end soonest with it, each from its start bound
 // upward. The members of both kinds are started in one order fixed by the find's definition
-// alone: the next is of the kind whose estimated work so far is lower (search first on a tie),
-// so that a find with --members M runs the same prove members on any threads: those that come
-// before search member M.
+// alone: the next is of the kind whose estimated work would end soonest with it (search first
+// on a tie), so that a find with --members M runs the same prove members on any threads: those
+// that come before search member M.
 #pragma once
 
 #include <sys/types.h>
@@ -65,6 +65,13 @@ struct prove_outcome {
     uint64_t nodes = 0;
     std::vector<std::string> program;  // the program found, an instruction per line
 };
+
+// The record of the program a prove member found (found_length instructions, at most its
+// length), as a search output holds it: run on all 16 inputs on the way, with its outputs in the
+// registers that hold the target's coordinate words with its input bits in some order. A
+// bad-data error names the member when the program is none of the machine's or does not
+// compute the target (a file in its folder that was changed).
+std::string proved_record(const prove_plan& p, const prove_outcome& o, const prove_target& t);
 
 // The directory of prove member j under base ("base/pJ").
 std::string prove_member_dir(const std::string& base, long number);

@@ -438,11 +438,12 @@ TEST(Find, ChosenLimitsAndProvenBounds) {
         }
         const tool_result r = sbtool(args);
         ASSERT_EQ(r.status, c.bound == -2 ? 1 : 0) << r.err;
-        if (c.bound == -2)
+        if (c.bound == -2) {
             EXPECT_EQ(r.err, "sbtool find: --proofs: " + proofs + "/prove.json is refused: it says no program shorter than " +
                                  std::to_string(length + 1) + " computes " + midori + ", but the find holds a checked " +
                                  "program of " + std::to_string(length) + " instructions; its bounds are not shown " +
                                  "(prove it again)\n");
+        }
         EXPECT_EQ(read_file(find + "/limits.txt"), "15/6,10,13,17/9,12,15\n");
         json_value json;
         ASSERT_TRUE(parse_json(read_file(find + "/find.json"), json));
@@ -490,11 +491,15 @@ TEST(Find, ProveMembersBoundAndCertifyTheShortest) {
         std::map<std::string, long> next;
         for (const json_value& p : json["prove_members"].items) {
             const std::string target = p["sbox"].text;
-            if (next.count(target)) EXPECT_EQ(p["length"].integer(), next[target]) << target;
+            if (next.count(target)) {
+                EXPECT_EQ(p["length"].integer(), next[target]) << target;
+            }
             next[target] = p["length"].integer() + 1;
             const std::string outcome = p["outcome"].text;
             EXPECT_TRUE(outcome == "none" || outcome == "found" || outcome == "skipped") << outcome;
-            if (outcome == "none") EXPECT_LT(p["length"].integer(), target == s["sbox"].text ? 7 : 99);
+            if (outcome == "none") {
+                EXPECT_LT(p["length"].integer(), target == s["sbox"].text ? 7 : 99);
+            }
         }
         EXPECT_NE(r.out.find("  7    shortest  "), std::string::npos) << r.out;
         EXPECT_NE(r.out.find("prove members done: "), std::string::npos) << r.out;
