@@ -16,7 +16,6 @@ set(end_to_end_tests
     "^Prove\\." "^HtmlReport\\.BrowserShowsHeatMapsAndCircuits$"
     "^Find\\.(MemberKilledWithinItsPassIsNamed|SBoxAndItsInverseShareTheirMembers)$"
     "^Find\\.(ResumeIgnoresEmptyMemberFoldersAndRefusesStrayOnes|RefusesBadOptionsAndDirectories)$"
-    "^Find\\.ProveMembersBoundAndCertifyTheShortest$"
     "^EveryLanguage/EmitLanguages\\." "^Emit\\.NopsAndRegistersWrittenFirst$"
     "^SearchOutputs\\.TargetListsThatAreNoListsAreRefused$")
 set(mpi_tests "^(ClusterJobs|Lists/ClusterSearch|FindJobs)\\.")
@@ -34,7 +33,7 @@ set(slow_tests
     # 2 s or more in the optimised build (the figures of one run, in seconds).
     "^Find\\.(ResumeIgnoresEmptyMemberFoldersAndRefusesStrayOnes|ChosenLimitsAndProvenBounds)$"      # 155, 103
     "^Find\\.(SBoxAndItsInverseShareTheirMembers|MemberKilledWithinItsPassIsNamed)$"                  # 64, 60
-    "^Find\\.RefusesBadOptionsAndDirectories$" "^Find\\.ProveMembersBoundAndCertifyTheShortest$"
+    "^Find\\.RefusesBadOptionsAndDirectories$"
     "^FindHelpers\\.ShrunkAndConstructiveProgramsInEveryOrder$"  # 39, 73
     "^Construct\\.EveryProgramComputesWhatItClaims$" "^ConstructCommand\\.RecordsPassCheckEmitAndShrink$"  # 37, 77
     "^Resume\\.(GoesOnFromWithinAPass|OutputThatLostItsEndStartsTheRunAgain)$"                        # 106, 15

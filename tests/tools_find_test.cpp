@@ -19,6 +19,10 @@
 #include "tools_json_reader.h"
 #include "tools_support.h"
 #include "find/find_helpers.h"
+#include "find/find_plan.h"
+#include "find/portfolio.h"
+#include "find/prove_members.h"
+#include "formats/tool.h"
 #include "find/find_schedule.h"
 #include "search/limits.h"
 #include "formats/record.h"
@@ -467,51 +471,63 @@ TEST(Find, ChosenLimitsAndProvenBounds) {
     EXPECT_NE(again.out.find("by limits: 15/6,10,13 2, 17/9,12,15 1\n"), std::string::npos) << again.out;
 }
 
-// Prove members decide lengths from each target's start bound up, beside the search's members:
-// an S-box whose shortest program has 7 instructions is marked shortest, with its bound, on one
-// thread and on two alike; a prove member whose target already holds a program of its length
-// is skipped; a resume keeps what the prove members decided.
-TEST(Find, ProveMembersBoundAndCertifyTheShortest) {
-    const std::string dir = make_temp_dir();
-    std::string first;
-    for (const char* threads : {"1", "2"}) {
-        const std::string find = dir + "/find-" + threads;
-        const tool_result r = sbtool({"find", "2,7,4,0,10,15,8,13,3,6,5,1,11,14,9,12", "--members", "2", "--limits", "15",
-                                      "--threads", threads, "--dir", find});
-        ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(read_file(find + "/provers.txt"), "on\n");
-        json_value json;
-        ASSERT_TRUE(parse_json(read_file(find + "/find.json"), json));
-        const json_value& s = json["sboxes"][0];
-        EXPECT_EQ(s["shortest"]["length"].integer(), 7) << r.out;
-        EXPECT_EQ(s["lower_bound"].integer(), 7) << r.out;
-        EXPECT_TRUE(s["proven_shortest"].truth) << r.out;
-        EXPECT_EQ(s["inverse_lower_bound"].integer(), s["inverse_shortest"]["length"].integer()) << r.out;
-        // Lengths in turn per target: none below the shortest, then found or skipped.
-        std::map<std::string, long> next;
-        for (const json_value& p : json["prove_members"].items) {
-            const std::string target = p["sbox"].text;
-            if (next.count(target)) {
-                EXPECT_EQ(p["length"].integer(), next[target]) << target;
-            }
-            next[target] = p["length"].integer() + 1;
-            const std::string outcome = p["outcome"].text;
-            EXPECT_TRUE(outcome == "none" || outcome == "found" || outcome == "skipped") << outcome;
-            if (outcome == "none") {
-                EXPECT_LT(p["length"].integer(), target == s["sbox"].text ? 7 : 99);
-            }
+// Prove members decide each target's lengths in turn from its start bound, in child processes:
+// the S-box whose shortest program has 7 instructions, and its inverse, are marked shortest with
+// a bound of 7 and the prove member's program; a member whose target holds a program of at most
+// its length is moot; a resumed find reads the outcomes back from the members' folders.
+TEST(ProveMembers, DecideLengthsInTurnAndCertifyTheShortest) {
+    const std::string dir = make_temp_dir(), members = dir + "/members";
+    ASSERT_TRUE(make_dir(members));
+    const find_definition d =
+        define_find({{parse_sbox_text("2,7,4,0,10,15,8,13,3,6,5,1,11,14,9,12", "", true), "", "easy"}},
+                    read_variants("inverse,perms"), default_settings(), true);
+    ASSERT_EQ(d.provers.size(), 2u);
+    portfolio findings(d);
+    prove_processes provers;
+    std::vector<prove_plan> run;
+    for (long j = 0; j < 40; j++) {
+        const prove_plan p = findings.prove_plan_of(j);
+        ASSERT_GE(p.target, 0);
+        if (findings.prove_moot(p)) continue;
+        provers.start(p, findings.prove_target_of(p), prove_member_dir(members, j));
+        while (provers.running() > 0) {
+            std::string fault;
+            for (const auto& [plan, outcome] : provers.finished(&fault)) findings.prove_ended(plan, outcome);
+            EXPECT_EQ(fault, "");
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        EXPECT_NE(r.out.find("  7    shortest  "), std::string::npos) << r.out;
-        EXPECT_NE(r.out.find("prove members done: "), std::string::npos) << r.out;
-        if (first.empty()) first = r.out;
-        EXPECT_EQ(r.out, first) << "the same findings on one thread and on two";
+        run.push_back(p);
     }
-    const tool_result again = sbtool({"find", "--resume", "--members", "2", "--threads", "1", "--dir", dir + "/find-1"});
-    ASSERT_EQ(again.status, 0) << again.err;
-    EXPECT_EQ(again.out, first);
-    EXPECT_EQ(sbtool({"find", "--resume", "--prove", "off", "--dir", dir + "/find-1"}).err,
-              "sbtool find: cannot resume: the find in " + dir + "/find-1 runs with prove members (see its provers.txt): "
-              "give --prove on, or no --prove\n");
+    // In turn per target from its start bound, up to 7, where both have their program.
+    std::map<int, int> next;
+    for (const prove_plan& p : run) {
+        if (next.count(p.target)) {
+            EXPECT_EQ(p.length, next[p.target]);
+        }
+        next[p.target] = p.length + 1;
+    }
+    EXPECT_EQ(next[0], 8);
+    EXPECT_EQ(next[1], 8);
+    const std::string text = findings.text();
+    EXPECT_NE(text.find("easy  2740af8d3651be9c  7    shortest  p" + std::to_string(run[run.size() - 2].number) +
+                        "      -       7        shortest  p" + std::to_string(run.back().number) + "      -       14\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("prove members done: " + std::to_string(run.size()) + " "), std::string::npos) << text;
+    json_value json;
+    ASSERT_TRUE(parse_json(findings.json(), json));
+    EXPECT_EQ(json["sboxes"][0]["lower_bound"].integer(), 7);
+    EXPECT_TRUE(json["sboxes"][0]["inverse_proven_shortest"].truth);
+    EXPECT_EQ(json["sboxes"][0]["shortest"]["how"].text, "proved");
+    // What the folders keep is what a resume takes; another length's outcome there is refused.
+    for (const prove_plan& p : run) {
+        const prove_outcome kept = inspect_prove_member(prove_member_dir(members, p.number), p);
+        EXPECT_TRUE(kept.complete);
+        EXPECT_EQ(kept.found, p.length == 7);
+    }
+    prove_plan other = run.front();
+    other.length++;
+    EXPECT_THROW(inspect_prove_member(prove_member_dir(members, run.front().number), other), tool_error);
 }
 
 TEST(Find, RefusesBadOptionsAndDirectories) {
