@@ -229,7 +229,7 @@ find_outcome run_find(portfolio& findings, const std::vector<member_slots*>& slo
     // Prove members run on the first slots' threads, in one order with the search's members:
     // the next is of the kind whose estimated work would end soonest with it (search on a tie),
     // so prove member j comes before search member k when its work ends before k's would.
-    prove_processes provers;
+    prove_processes provers(std::max(1, slots.front()->free()));
     const std::string members = members_path(dir);
     work_sums sums(findings);
     long next_proof = next_proof_to_run(findings, 0);

@@ -62,12 +62,15 @@ std::vector<prove::coordinate_set> coordinate_sets(const sbox_values& values) {
     return sets;
 }
 
-// The table of one prove member: a gigabyte, or an eighth of the machine's memory when that is
-// less (two members run at once on two threads; its pages are touched only as it fills).
-size_t table_bytes() {
+// The table of one prove member when `slots` may run at once: a gigabyte, or less so that
+// all of them together take at most a quarter of the machine's memory (its pages are touched
+// only as it fills); at least 16M.
+size_t table_bytes(int slots) {
     const long pages = ::sysconf(_SC_PHYS_PAGES), page = ::sysconf(_SC_PAGESIZE);
-    const size_t eighth = pages > 0 && page > 0 ? static_cast<size_t>(pages) / 8 * static_cast<size_t>(page) : 0;
-    return std::max<size_t>(size_t{16} << 20, std::min<size_t>(eighth, size_t{1} << 30));
+    const size_t share = pages > 0 && page > 0 ? static_cast<size_t>(pages) / 4 / static_cast<size_t>(std::max(1, slots)) *
+                                                     static_cast<size_t>(page)
+                                               : 0;
+    return std::max<size_t>(size_t{16} << 20, std::min<size_t>(share, size_t{1} << 30));
 }
 
 std::string outcome_text(const prove_plan& p, const prove_outcome& o) {
@@ -79,7 +82,8 @@ std::string outcome_text(const prove_plan& p, const prove_outcome& o) {
 
 // The child of a prove member: decides its length and keeps the outcome. A stop of the find
 // (SIGTERM) ends it at once; nothing is kept then.
-[[noreturn]] void run_prove_member(const prove_plan& p, const prove_target& t, const std::string& dir, pid_t parent) {
+[[noreturn]] void run_prove_member(const prove_plan& p, const prove_target& t, const std::string& dir, pid_t parent,
+                                   size_t table_size) {
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (getppid() != parent) _exit(1);
     if (close_range(3, ~0u, 0) != 0)
@@ -90,7 +94,7 @@ std::string outcome_text(const prove_plan& p, const prove_outcome& o) {
     try {
         // A smaller table where the machine cannot give this one now: it only costs time.
         std::unique_ptr<prove::transposition_table> made;
-        for (size_t bytes = table_bytes(); !made; bytes /= 2) {
+        for (size_t bytes = table_size; !made; bytes /= 2) {
             try {
                 made = std::make_unique<prove::transposition_table>(bytes);
             } catch (const std::bad_alloc&) {
@@ -264,7 +268,7 @@ void prove_processes::start(const prove_plan& p, const prove_target& t, const st
     std::fflush(nullptr);
     const pid_t pid = fork();
     if (pid < 0) data_error(std::string("cannot start a prove member's process: ") + std::strerror(errno));
-    if (pid == 0) run_prove_member(p, t, dir, parent);
+    if (pid == 0) run_prove_member(p, t, dir, parent, table_bytes(slots_));
     running_.push_back({pid, p, dir});
 }
 

@@ -84,7 +84,8 @@ void keep_skipped(const std::string& dir, const prove_plan& p);
 // Prove members in child processes, each ending with its parent.
 class prove_processes {
 public:
-    prove_processes() = default;
+    // At most `slots` run at once; their tables share a quarter of the machine's memory.
+    explicit prove_processes(int slots) : slots_(slots) {}
     ~prove_processes();
     prove_processes(const prove_processes&) = delete;
     prove_processes& operator=(const prove_processes&) = delete;
@@ -105,6 +106,7 @@ private:
         prove_plan plan;
         std::string dir;
     };
+    int slots_;
     std::list<running_member> running_;
     bool cancelled_ = false;
 };

@@ -483,7 +483,7 @@ TEST(ProveMembers, DecideLengthsInTurnAndCertifyTheShortest) {
                     read_variants("inverse,perms"), default_settings(), true);
     ASSERT_EQ(d.provers.size(), 2u);
     portfolio findings(d);
-    prove_processes provers;
+    prove_processes provers(1);
     std::vector<prove_plan> run;
     for (long j = 0; j < 40; j++) {
         const prove_plan p = findings.prove_plan_of(j);
