@@ -9,6 +9,8 @@
 #include <sstream>
 
 #include "analysis/emit.h"
+
+#include "machine/instruction.h"
 #include "analysis/emit_parts.h"
 #include "formats/names.h"
 #include "formats/record.h"
@@ -51,22 +53,15 @@ wiring matched_wiring(const record& r, const program_match& m, const sbox_values
 // Whether the code computes its S-box: the program run as the code runs it, on 16-lane words
 // (lane x holds input x), with its inputs and outputs wired and complemented as the code does.
 bool wired_code_computes(const record& r, const wiring& w) {
-    static const uint16_t input_words[4] = {0xaaaa, 0xcccc, 0xf0f0, 0xff00};
     uint16_t reg[8] = {};
     for (int k = 0; k < 4; ++k)
-        reg[k] = static_cast<uint16_t>(input_words[w.reads[k]] ^ ((w.in_not >> w.reads[k]) & 1 ? 0xffff : 0));
+        reg[k] = static_cast<uint16_t>(machine::input_words[w.reads[k]] ^ ((w.in_not >> w.reads[k]) & 1 ? 0xffff : 0));
     for (const ot& x : r.program) {
         uint16_t& d = reg[x.r1 & 7];
-        const uint16_t s = reg[x.r2 & 7];
-        switch (x.o) {
-        case op_or: d |= s; break;
-        case op_and: d &= s; break;
-        case op_xor: d ^= s; break;
-        case op_mov: d = s; break;
-        case op_not: d = static_cast<uint16_t>(~d); break;
-        case op_movc: d = static_cast<uint16_t>(x.r2); break;
-        default: break;
-        }
+        if (x.o == op_movc)
+            d = static_cast<uint16_t>(x.r2);
+        else if (x.o >= op_or && x.o <= op_not)
+            d = machine::apply(static_cast<machine::opcode>(x.o - op_or), d, reg[x.r2 & 7]);
     }
     for (int x = 0; x < 16; ++x) {
         int value = 0;

@@ -41,11 +41,11 @@ const char* const help_text =
 const std::vector<option_spec> options = {{"time", "SECONDS"}, {"sbox", "SBOX"}};
 
 // Shrinks program (locks: the registers of the output bits) and returns its record.
-std::string shrunk_record(long number, long row, const machine_program& before, const std::array<int, 4>& original_locks,
+std::string shrunk_record(long number, long row, const machine::program& before, const std::array<int, 4>& original_locks,
                           const std::string& inverse_line, const std::string& perm_line, const std::string& where,
                           double seconds, std::ostream& err) {
     std::array<int, 4> locks = original_locks;
-    machine_program program = before;
+    machine::program program = before;
     shrink_options o;
     o.seconds = seconds;
     try {
@@ -85,14 +85,14 @@ int shrink_command(const std::vector<std::string>& args, std::ostream& out, std:
                            printable(instruction) + "\"");
             program.push_back(x);
         }
-        const machine_program before = five_register_program(program, printable(path));
+        const machine::program before = five_register_program(program, printable(path));
         // The output bits' registers: the first register holding each coordinate word.
-        const std::array<uint16_t, machine_registers> regs = run_machine(before);
+        const machine::registers regs = machine::run(before);
         std::array<int, 4> locks{-1, -1, -1, -1};
         for (int i = 0; i < 4; ++i) {
             uint16_t word = 0;
             for (int x = 0; x < 16; ++x) word = uint16_t(word | (sbox[x] >> i & 1) << x);
-            for (int r = 0; r < machine_registers && locks[i] < 0; ++r)
+            for (int r = 0; r < machine::register_count && locks[i] < 0; ++r)
                 if (regs[r] == word) locks[i] = r;
             if (locks[i] < 0)
                 data_error(printable(path) + ": no register holds output bit " + std::to_string(i) + " of " +

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr uint16_t start_words[4] = {0xaaaa, 0xcccc, 0xf0f0, 0xff00};
 
 // The most rounds of shortening a candidate path gets (a bound on the work; a path ends sooner
 // once a round gains nothing).
@@ -38,12 +37,12 @@ sbox_table permuted_inputs(const sbox_table& s, int k) {
 
 // The registers holding the bijection's output bits at the end of the program, in bit order;
 // false when some bit is in no register.
-bool locks_for(const machine_program& program, const sbox_table& s, std::array<int, 4>& locks) {
-    const std::array<uint16_t, machine_registers> reg = run_machine(program);
+bool locks_for(const machine::program& program, const sbox_table& s, std::array<int, 4>& locks) {
+    const machine::registers reg = machine::run(program);
     const word_state wanted = words_of(s);
     for (int i = 0; i < 4; ++i) {
         locks[i] = -1;
-        for (int r = 0; r < machine_registers && locks[i] < 0; ++r)
+        for (int r = 0; r < machine::register_count && locks[i] < 0; ++r)
             if (reg[r] == wanted[i]) locks[i] = r;
         if (locks[i] < 0) return false;
     }
@@ -53,13 +52,13 @@ bool locks_for(const machine_program& program, const sbox_table& s, std::array<i
 // Renames the input registers of a program that computes s with its input bits permuted so
 // that it computes s itself: register r of the program starts with input bit r, so reading
 // the inputs in another order is a renaming of registers 0..3.
-bool rename_inputs(machine_program& program, const sbox_table& s, std::array<int, 4>& locks) {
+bool rename_inputs(machine::program& program, const sbox_table& s, std::array<int, 4>& locks) {
     int order[5] = {0, 1, 2, 3, 4};
     do {
-        machine_program renamed = program;
-        for (machine_instruction& x : renamed) {
-            x.dst = order[x.dst];
-            if (x.op != machine_not) x.src = order[x.src];
+        machine::program renamed = program;
+        for (machine::instruction& x : renamed) {
+            x.d = order[x.d];
+            if (x.op != machine::opcode::not_op) x.s = order[x.s];
         }
         if (locks_for(renamed, s, locks)) {
             program.swap(renamed);
@@ -187,36 +186,12 @@ std::vector<std::vector<reversible_step>> synthesised_paths(const sbox_table& ba
 
 }  // namespace
 
-std::array<uint16_t, machine_registers> run_machine(const machine_program& program) {
-    std::array<uint16_t, machine_registers> reg = {start_words[0], start_words[1], start_words[2], start_words[3], 0};
-    for (const machine_instruction& x : program) {
-        uint16_t& d = reg.at(x.dst);
-        const uint16_t s = x.op == machine_not ? 0 : reg.at(x.src);
-        switch (x.op) {
-        case machine_or: d |= s; break;
-        case machine_and: d &= s; break;
-        case machine_xor: d ^= s; break;
-        case machine_mov: d = s; break;
-        case machine_not: d = uint16_t(~d); break;
-        default: throw std::invalid_argument("unknown opcode " + std::to_string(x.op));
-        }
-    }
-    return reg;
-}
-
-sbox_table computed_sbox(const machine_program& program, const std::array<int, 4>& locks) {
-    const std::array<uint16_t, machine_registers> reg = run_machine(program);
+sbox_table computed_sbox(const machine::program& program, const std::array<int, 4>& locks) {
+    const machine::registers reg = machine::run(program);
     sbox_table s{};
     for (int x = 0; x < 16; ++x)
         for (int i = 0; i < 4; ++i) s[x] |= (reg.at(locks[i]) >> x & 1) << i;
     return s;
-}
-
-std::string machine_instruction_text(const machine_instruction& x) {
-    static const char* const names[] = {"nop", "or", "and", "xor", "mov", "not"};
-    const std::string name = x.op >= 0 && x.op <= machine_not ? names[x.op] : "?";
-    if (x.op == machine_not) return name + " " + std::to_string(x.dst);
-    return name + " " + std::to_string(x.dst) + "," + std::to_string(x.src);
 }
 
 constructed_program constructive_program(const sbox_table& sbox, const construct_variants& allowed,

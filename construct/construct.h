@@ -1,7 +1,5 @@
 // Programs for any bijective 4-bit S-box by construction, and a shrinker that shortens
-// programs of the register machine. The register machine here is the search's: five
-// registers of 16-bit truth tables, registers 0..3 starting as the input words 0xaaaa,
-// 0xcccc, 0xf0f0 and 0xff00, and in-place or, and, xor, mov and not.
+// programs of the register machine (machine/instruction.h).
 //
 // constructive_program always ends with a program: a bidirectional search over reversible
 // steps when it meets within its budget, transformation-based syntheses shortened between
@@ -13,27 +11,12 @@
 #include <string>
 #include <vector>
 
-// Opcodes as the search's programs number them (or 1, and 2, xor 3, mov 4, not 5).
-enum machine_opcode { machine_or = 1, machine_and = 2, machine_xor = 3, machine_mov = 4, machine_not = 5 };
+#include "machine/instruction.h"
 
-// One instruction: dst op= src (mov: dst = src; not: dst = ~dst, src unused).
-struct machine_instruction {
-    int op;
-    int dst;
-    int src;
-};
-
-// Registers of the machine: the four input registers and the spare.
-constexpr int machine_registers = 5;
-
-using machine_program = std::vector<machine_instruction>;
 using sbox_table = std::array<int, 16>;  // S(0) .. S(15)
 
-// The five registers after the program, run from the start state.
-std::array<uint16_t, machine_registers> run_machine(const machine_program& program);
-
 // The S-box a program computes when output bit i is register locks[i] at its end.
-sbox_table computed_sbox(const machine_program& program, const std::array<int, 4>& locks);
+sbox_table computed_sbox(const machine::program& program, const std::array<int, 4>& locks);
 
 // Whether a construction may compute the inverse of the S-box instead of the S-box. The order
 // of the input bits and of the output bits is free anyway: a program that computes the S-box
@@ -61,7 +44,7 @@ struct construct_budget {
 enum class construct_method { meet_in_the_middle, waypoints, transformation };
 
 struct constructed_program {
-    machine_program program;
+    machine::program program;
     std::array<int, 4> locks{};  // register holding output bit i at the end
     sbox_table computes{};       // the S-box or its inverse, which the program computes exactly
     bool inverse = false;        // computes is the inverse
@@ -89,7 +72,5 @@ struct shrink_options {
 // replaces windows by shorter sequences found by exhaustive search. Never lengthens it.
 // Throws std::invalid_argument for a program that names a register outside 0..4 or an
 // opcode outside or..not, or whose locks are not four distinct registers 0..4.
-void shrink_program(machine_program& program, std::array<int, 4>& locks, const shrink_options& options);
+void shrink_program(machine::program& program, std::array<int, 4>& locks, const shrink_options& options);
 
-// The text of an instruction ("xor 0,1", "not 1").
-std::string machine_instruction_text(const machine_instruction& x);

@@ -8,12 +8,12 @@ namespace {
 std::vector<reversible_step> make_steps() {
     std::vector<reversible_step> steps;
     for (int t = 0; t < 4; ++t)
-        steps.push_back({reversible_step::complement, uint8_t(1 << t), {0, 0, 0}, {0, 0}, 0, false, 1});
+        steps.push_back({reversible_step::complement, uint8_t(1 << t), {0, 0, 0}, {machine::opcode::or_op, machine::opcode::or_op}, 0, false, 1});
     for (int t = 0; t < 4; ++t)
         for (int s = 0; s < 4; ++s)
             if (s != t)
-                steps.push_back({reversible_step::add, uint8_t(1 << t), {uint8_t(s), 0, 0}, {0, 0}, 0, false, 1});
-    const uint8_t and_or[2] = {machine_and, machine_or};
+                steps.push_back({reversible_step::add, uint8_t(1 << t), {uint8_t(s), 0, 0}, {machine::opcode::or_op, machine::opcode::or_op}, 0, false, 1});
+    const machine::opcode and_or[2] = {machine::opcode::and_op, machine::opcode::or_op};
     // One link: x op y (or ~x op y) into one or both of the other two words.
     for (int x = 0; x < 4; ++x)
         for (int y = 0; y < 4; ++y) {
@@ -22,24 +22,24 @@ std::vector<reversible_step> make_steps() {
             for (int targets = 1; targets < 16; ++targets) {
                 if ((targets & others) != targets) continue;
                 const int count = __builtin_popcount(targets);
-                for (uint8_t op : and_or)
+                for (machine::opcode op : and_or)
                     for (int negate = 0; negate < 2; ++negate) {
                         if (!negate && y < x) continue;  // x op y = y op x
                         steps.push_back({reversible_step::chain, uint8_t(targets), {uint8_t(x), uint8_t(y), 0},
-                                         {op, 0}, 1, negate != 0, uint8_t(2 + negate + count)});
+                                         {op, machine::opcode::or_op}, 1, negate != 0, uint8_t(2 + negate + count)});
                     }
             }
         }
     // Two links: (x op1 y) op2 z into the fourth word; op2 XOR would be two cheaper steps.
-    const uint8_t any_op[3] = {machine_and, machine_or, machine_xor};
+    const machine::opcode any_op[3] = {machine::opcode::and_op, machine::opcode::or_op, machine::opcode::xor_op};
     for (int t = 0; t < 4; ++t)
         for (int z = 0; z < 4; ++z) {
             if (z == t) continue;
             int pair[2], n = 0;
             for (int k = 0; k < 4; ++k)
                 if (k != t && k != z) pair[n++] = k;
-            for (uint8_t op1 : any_op)
-                for (uint8_t op2 : and_or)
+            for (machine::opcode op1 : any_op)
+                for (machine::opcode op2 : and_or)
                     steps.push_back({reversible_step::chain, uint8_t(1 << t),
                                      {uint8_t(pair[0]), uint8_t(pair[1]), uint8_t(z)}, {op1, op2}, 2, false, 4});
         }
@@ -167,20 +167,23 @@ word_state words_of(const sbox_table& s) {
 
 step_writer::step_writer() : home_{0, 1, 2, 3}, scratch_(4) {}
 
-void step_writer::write(const reversible_step& s, machine_program& out) {
+void step_writer::write(const reversible_step& s, machine::program& out) {
+    const auto put = [&](machine::opcode op, int d, int src) {
+        out.push_back({op, static_cast<uint8_t>(d), static_cast<uint8_t>(src)});
+    };
     if (s.kind == reversible_step::complement) {
-        out.push_back({machine_not, home_[__builtin_ctz(s.targets)], 0});
+        put(machine::opcode::not_op, home_[__builtin_ctz(s.targets)], 0);
         return;
     }
     if (s.kind == reversible_step::add) {
-        out.push_back({machine_xor, home_[__builtin_ctz(s.targets)], home_[s.sources[0]]});
+        put(machine::opcode::xor_op, home_[__builtin_ctz(s.targets)], home_[s.sources[0]]);
         return;
     }
-    out.push_back({machine_mov, scratch_, home_[s.sources[0]]});
-    if (s.negate_first) out.push_back({machine_not, scratch_, 0});
-    for (int k = 0; k < s.links; ++k) out.push_back({s.ops[k], scratch_, home_[s.sources[k + 1]]});
+    put(machine::opcode::mov_op, scratch_, home_[s.sources[0]]);
+    if (s.negate_first) put(machine::opcode::not_op, scratch_, 0);
+    for (int k = 0; k < s.links; ++k) put(s.ops[k], scratch_, home_[s.sources[k + 1]]);
     for (int t = 0; t < 4; ++t)
-        if (s.targets >> t & 1) out.push_back({machine_xor, home_[t], scratch_});
+        if (s.targets >> t & 1) put(machine::opcode::xor_op, home_[t], scratch_);
 }
 
 std::vector<reversible_step> transformation_steps(const word_state& target) {
@@ -201,12 +204,12 @@ std::vector<reversible_step> transformation_steps(const word_state& target) {
             if (controls >> c & 1) src[n++] = uint8_t(c);
         const uint8_t target_mask = uint8_t(1 << bit);
         if (n == 0)
-            gates.push_back({reversible_step::complement, target_mask, {0, 0, 0}, {0, 0}, 0, false, 1});
+            gates.push_back({reversible_step::complement, target_mask, {0, 0, 0}, {machine::opcode::or_op, machine::opcode::or_op}, 0, false, 1});
         else if (n == 1)
-            gates.push_back({reversible_step::add, target_mask, {src[0], 0, 0}, {0, 0}, 0, false, 1});
+            gates.push_back({reversible_step::add, target_mask, {src[0], 0, 0}, {machine::opcode::or_op, machine::opcode::or_op}, 0, false, 1});
         else
             gates.push_back({reversible_step::chain, target_mask, {src[0], src[1], src[2]},
-                             {machine_and, machine_and}, uint8_t(n - 1), false, uint8_t(n + 2)});
+                             {machine::opcode::and_op, machine::opcode::and_op}, uint8_t(n - 1), false, uint8_t(n + 2)});
     };
     for (int i = 0; i < 16; ++i) {
         if (value[i] == i) continue;

@@ -21,7 +21,7 @@ struct reversible_step {
     enum kind_t : uint8_t { complement, add, chain } kind;
     uint8_t targets;     // bit mask of the words changed
     uint8_t sources[3];  // chain: the words read, in order; add: sources[0]
-    uint8_t ops[2];      // chain: machine_and, machine_or or machine_xor per further source
+    machine::opcode ops[2];  // chain: and, or or xor per further source
     uint8_t links;       // chain: 1 or 2 further sources
     bool negate_first;   // chain: not after the mov
     uint8_t cost;        // instructions it takes
@@ -41,7 +41,7 @@ inline void apply_step(const reversible_step& s, word_state& w) {
         if (s.negate_first) g = static_cast<uint16_t>(~g);
         for (int k = 0; k < s.links; ++k) {
             const uint16_t v = w[s.sources[k + 1]];
-            g = s.ops[k] == machine_and ? (g & v) : s.ops[k] == machine_or ? (g | v) : (g ^ v);
+            g = s.ops[k] == machine::opcode::and_op ? (g & v) : s.ops[k] == machine::opcode::or_op ? (g | v) : (g ^ v);
         }
     }
     for (int t = 0; t < 4; ++t)
@@ -68,7 +68,7 @@ word_state words_of(const sbox_table& s);
 class step_writer {
 public:
     step_writer();
-    void write(const reversible_step& s, machine_program& out);
+    void write(const reversible_step& s, machine::program& out);
     const std::array<int, 4>& home() const { return home_; }
 
 private:

@@ -10,46 +10,38 @@
 
 namespace {
 
-constexpr uint16_t start_words[4] = {0xaaaa, 0xcccc, 0xf0f0, 0xff00};
-
 // The registers and which of them hold a value: the spare register holds none until a mov
 // writes it, and no instruction may read it before.
 struct machine_point {
-    std::array<uint16_t, machine_registers> reg;
+    machine::registers reg;
     int defined;
 };
 
 machine_point start_point() {
-    return {{start_words[0], start_words[1], start_words[2], start_words[3], 0}, 15};
+    return {machine::start_registers(), 15};
 }
 
-int reads_of(const machine_instruction& x) {
-    if (x.op == machine_mov) return 1 << x.src;
-    if (x.op == machine_not) return 1 << x.dst;
-    return 1 << x.dst | 1 << x.src;
+int reads_of(const machine::instruction& x) {
+    if (x.op == machine::opcode::mov_op) return 1 << x.s;
+    if (x.op == machine::opcode::not_op) return 1 << x.d;
+    return 1 << x.d | 1 << x.s;
 }
 
 // Executes x; false when it reads a register without a value.
-bool step(machine_point& p, const machine_instruction& x) {
+bool step(machine_point& p, const machine::instruction& x) {
     if ((reads_of(x) & p.defined) != reads_of(x)) return false;
-    uint16_t& d = p.reg[x.dst];
-    const uint16_t s = p.reg[x.src];
-    switch (x.op) {
-    case machine_or: d |= s; break;
-    case machine_and: d &= s; break;
-    case machine_xor: d ^= s; break;
-    case machine_mov: d = s; break;
-    default: d = uint16_t(~d); break;
-    }
-    p.defined |= 1 << x.dst;
+    uint16_t& d = p.reg[x.d];
+    const uint16_t s = p.reg[x.s];
+    d = machine::apply(x.op, d, s);
+    p.defined |= 1 << x.d;
     return true;
 }
 
 // The points before each instruction and after the last; empty when an instruction reads a
 // register without a value.
-std::vector<machine_point> trace(const machine_program& program) {
+std::vector<machine_point> trace(const machine::program& program) {
     std::vector<machine_point> points{start_point()};
-    for (const machine_instruction& x : program) {
+    for (const machine::instruction& x : program) {
         machine_point p = points.back();
         if (!step(p, x)) return {};
         points.push_back(p);
@@ -62,7 +54,7 @@ std::vector<machine_point> trace(const machine_program& program) {
 bool find_goal(const machine_point& p, const std::array<uint16_t, 4>& goal, std::array<int, 4>& locks) {
     for (int i = 0; i < 4; ++i) {
         locks[i] = -1;
-        for (int r = 0; r < machine_registers && locks[i] < 0; ++r)
+        for (int r = 0; r < machine::register_count && locks[i] < 0; ++r)
             if ((p.defined >> r & 1) && p.reg[r] == goal[i]) locks[i] = r;
         if (locks[i] < 0) return false;
     }
@@ -70,32 +62,35 @@ bool find_goal(const machine_point& p, const std::array<uint16_t, 4>& goal, std:
 }
 
 // Whether the program still leaves every goal word in a register; sets locks when it does.
-bool keeps_goal(const machine_program& program, const std::array<uint16_t, 4>& goal, std::array<int, 4>& locks) {
+bool keeps_goal(const machine::program& program, const std::array<uint16_t, 4>& goal, std::array<int, 4>& locks) {
     const std::vector<machine_point> points = trace(program);
     return !points.empty() && find_goal(points.back(), goal, locks);
 }
 
 // The registers read before being written from point j on (live[j]); the end reads none, as
 // the goal words may sit in any register there.
-std::vector<int> live_registers(const machine_program& program) {
+std::vector<int> live_registers(const machine::program& program) {
     std::vector<int> live(program.size() + 1, 0);
     for (size_t k = program.size(); k-- > 0;) {
-        const machine_instruction& x = program[k];
+        const machine::instruction& x = program[k];
         int l = live[k + 1];
-        if (x.op == machine_mov) l &= ~(1 << x.dst);
+        if (x.op == machine::opcode::mov_op) l &= ~(1 << x.d);
         live[k] = l | reads_of(x);
     }
     return live;
 }
 
 // Every instruction of the machine, for the window search.
-std::vector<machine_instruction> every_instruction() {
-    std::vector<machine_instruction> all;
-    for (int d = 0; d < machine_registers; ++d) {
-        all.push_back({machine_not, d, d});
-        for (int s = 0; s < machine_registers; ++s)
+std::vector<machine::instruction> every_instruction() {
+    std::vector<machine::instruction> all;
+    for (int d = 0; d < machine::register_count; ++d) {
+        const auto dst = static_cast<uint8_t>(d);
+        all.push_back({machine::opcode::not_op, dst, dst});
+        for (uint8_t s = 0; s < machine::register_count; ++s)
             if (s != d)
-                for (int op : {machine_xor, machine_and, machine_or, machine_mov}) all.push_back({op, d, s});
+                for (machine::opcode op : {machine::opcode::xor_op, machine::opcode::and_op, machine::opcode::or_op,
+                                           machine::opcode::mov_op})
+                    all.push_back({op, dst, s});
     }
     return all;
 }
@@ -117,7 +112,7 @@ public:
         return best_saving_ > 0;
     }
     size_t end() const { return best_end_; }
-    const machine_program& replacement() const { return best_; }
+    const machine::program& replacement() const { return best_; }
 
 private:
     // Registers of p that differ from what window end j needs: live registers with other
@@ -127,13 +122,13 @@ private:
             int missing = 0;
             for (uint16_t w : goal_) {
                 bool held = false;
-                for (int r = 0; r < machine_registers; ++r) held |= (p.defined >> r & 1) && p.reg[r] == w;
+                for (int r = 0; r < machine::register_count; ++r) held |= (p.defined >> r & 1) && p.reg[r] == w;
                 missing += !held;
             }
             return missing;
         }
         int count = 0;
-        for (int r = 0; r < machine_registers; ++r)
+        for (int r = 0; r < machine::register_count; ++r)
             if ((live_[j] >> r & 1) && (!(p.defined >> r & 1) || p.reg[r] != points_[j].reg[r])) ++count;
         return count;
     }
@@ -155,7 +150,7 @@ private:
                 useful = true;
         }
         if (!useful || depth >= options_.max_replacement) return;
-        for (const machine_instruction& x : all_) {
+        for (const machine::instruction& x : all_) {
             machine_point next = p;
             if (!step(next, x) || (next.reg == p.reg && next.defined == p.defined)) continue;
             sequence_.push_back(x);
@@ -170,18 +165,18 @@ private:
     size_t from_;
     size_t last_;
     const shrink_options& options_;
-    const std::vector<machine_instruction> all_;
-    machine_program sequence_;
-    machine_program best_;
+    const std::vector<machine::instruction> all_;
+    machine::program sequence_;
+    machine::program best_;
     size_t best_end_ = 0;
     int best_saving_ = 0;
 };
 
 // Drops one instruction, or one mov with the two registers' names swapped after it, where the
 // goal stays; true when it did.
-bool drop_one(machine_program& program, const std::array<uint16_t, 4>& goal, std::array<int, 4>& locks) {
+bool drop_one(machine::program& program, const std::array<uint16_t, 4>& goal, std::array<int, 4>& locks) {
     for (size_t k = program.size(); k-- > 0;) {
-        machine_program shorter = program;
+        machine::program shorter = program;
         shorter.erase(shorter.begin() + k);
         std::array<int, 4> moved{};
         if (keeps_goal(shorter, goal, moved)) {
@@ -189,11 +184,11 @@ bool drop_one(machine_program& program, const std::array<uint16_t, 4>& goal, std
             locks = moved;
             return true;
         }
-        if (program[k].op != machine_mov) continue;
-        const int a = program[k].dst, b = program[k].src;
+        if (program[k].op != machine::opcode::mov_op) continue;
+        const int a = program[k].d, b = program[k].s;
         for (size_t m = k; m < shorter.size(); ++m)
-            for (int* r : {&shorter[m].dst, &shorter[m].src})
-                *r = *r == a ? b : *r == b ? a : *r;
+            for (uint8_t* r : {&shorter[m].d, &shorter[m].s})
+                *r = static_cast<uint8_t>(*r == a ? b : *r == b ? a : *r);
         if (keeps_goal(shorter, goal, moved)) {
             program.swap(shorter);
             locks = moved;
@@ -205,14 +200,14 @@ bool drop_one(machine_program& program, const std::array<uint16_t, 4>& goal, std
 
 }  // namespace
 
-void shrink_program(machine_program& program, std::array<int, 4>& locks, const shrink_options& options) {
-    for (const machine_instruction& x : program)
-        if (x.op < machine_or || x.op > machine_not || x.dst < 0 || x.dst >= machine_registers ||
-            (x.op != machine_not && (x.src < 0 || x.src >= machine_registers)))
-            throw std::invalid_argument("\"" + machine_instruction_text(x) + "\" is not an instruction of the five-register machine");
+void shrink_program(machine::program& program, std::array<int, 4>& locks, const shrink_options& options) {
+    for (const machine::instruction& x : program)
+        if (static_cast<int>(x.op) >= machine::opcode_count || x.d >= machine::register_count ||
+            (x.op != machine::opcode::not_op && x.s >= machine::register_count))
+            throw std::invalid_argument("\"" + machine::text(x) + "\" is not an instruction of the five-register machine");
     int used = 0;
     for (int r : locks) {
-        if (r < 0 || r >= machine_registers || (used >> r & 1))
+        if (r < 0 || r >= machine::register_count || (used >> r & 1))
             throw std::invalid_argument("the output registers are not four distinct registers 0..4");
         used |= 1 << r;
     }
@@ -236,7 +231,7 @@ void shrink_program(machine_program& program, std::array<int, 4>& locks, const s
         for (size_t from = 0; from + 1 < points.size() && !changed && !out_of_time(); ++from) {
             window_search search(points, live, goal, from, options);
             if (!search.run()) continue;
-            machine_program shorter(program.begin(), program.begin() + from);
+            machine::program shorter(program.begin(), program.begin() + from);
             shorter.insert(shorter.end(), search.replacement().begin(), search.replacement().end());
             shorter.insert(shorter.end(), program.begin() + search.end(), program.end());
             std::array<int, 4> moved{};
@@ -251,6 +246,6 @@ void shrink_program(machine_program& program, std::array<int, 4>& locks, const s
     if (!keeps_goal(program, goal, final_locks)) throw std::logic_error("the shrinker lost an output word");
     // Locks stay where they were when those registers still hold the goal words.
     bool same = true;
-    for (int i = 0; i < 4; ++i) same &= run_machine(program).at(locks[i]) == goal[i];
+    for (int i = 0; i < 4; ++i) same &= machine::run(program).at(locks[i]) == goal[i];
     if (!same) locks = final_locks;
 }

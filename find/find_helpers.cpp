@@ -31,13 +31,13 @@ std::string constructive_record(const helper_task& task) {
 
 std::string shrunk_record(const helper_task& task) {
     const record& r = task.program;
-    machine_program program;
+    machine::program program;
     try {
         program = five_register_program(r.program, "record " + std::to_string(r.number));
     } catch (const tool_error&) {
         return "";  // a program of more registers or constants: not the shrinker's to shorten
     }
-    const machine_program before = program;
+    const machine::program before = program;
     std::array<int, 4> locks = r.locks;
     shrink_options o;
     o.seconds = unbounded;

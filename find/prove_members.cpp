@@ -140,19 +140,14 @@ std::vector<prove_target> prove_targets(const std::vector<sourced_sbox>& named) 
 
 std::string proved_record(const prove_plan& p, const prove_outcome& o, const prove_target& t) {
     prove::machine_state m = prove::start_state();
-    machine_program program;
+    machine::program program;
     for (const std::string& text : o.program) {
         prove::instruction x{};
         if (!prove::parse_instruction(text, x) || !prove::is_valid(x, m))
             data_error("prove member " + std::to_string(p.number) + " kept \"" + printable(text) +
                        "\", which is no instruction of its machine; remove its folder and resume");
         prove::execute(x, m);
-        const int op = x.op == prove::opcode::or_op    ? machine_or
-                       : x.op == prove::opcode::and_op ? machine_and
-                       : x.op == prove::opcode::xor_op ? machine_xor
-                       : x.op == prove::opcode::mov_op ? machine_mov
-                                                       : machine_not;
-        program.push_back({op, x.d, x.s});
+        program.push_back(x);
     }
     // Its outputs: the registers that hold the coordinate words of the target with its input
     // bits in some order; the findings match it to the named S-box as any record.

@@ -38,21 +38,24 @@ std::string program_record(long number, long row, const std::vector<ot>& program
     return r.str();
 }
 
-std::vector<ot> search_program(const machine_program& program) {
+// The search numbers its operations from or = 1 in the machine's order (or, and, xor, mov, not).
+std::vector<ot> search_program(const machine::program& program) {
     std::vector<ot> out;
-    for (const machine_instruction& x : program) out.push_back({x.op, x.dst, x.op == machine_not ? 0 : x.src});
+    for (const machine::instruction& x : program)
+        out.push_back({static_cast<int>(x.op) + op_or, x.d, x.op == machine::opcode::not_op ? 0 : x.s});
     return out;
 }
 
-machine_program five_register_program(const std::vector<ot>& program, const std::string& where) {
-    machine_program out;
+machine::program five_register_program(const std::vector<ot>& program, const std::string& where) {
+    machine::program out;
     for (const ot& x : program) {
         if (x.o == op_nop) continue;
         const bool two = x.o >= op_or && x.o <= op_mov;
-        if ((x.o != op_not && !two) || x.r1 < 0 || x.r1 >= machine_registers ||
-            (two && (x.r2 < 0 || x.r2 >= machine_registers)))
+        if ((x.o != op_not && !two) || x.r1 < 0 || x.r1 >= machine::register_count ||
+            (two && (x.r2 < 0 || x.r2 >= machine::register_count)))
             data_error(where + ": \"" + instruction_text(x) + "\" is no instruction of the five-register machine");
-        out.push_back({x.o, x.r1, two ? x.r2 : 0});
+        out.push_back({static_cast<machine::opcode>(x.o - op_or), static_cast<uint8_t>(x.r1),
+                       static_cast<uint8_t>(two ? x.r2 : 0)});
     }
     return out;
 }

@@ -17,8 +17,8 @@
 std::string program_record(long number, long row, const std::vector<ot>& program, const std::array<int, 4>& locks,
                            const std::string& inverse_line, const std::string& perm_line);
 
-std::vector<ot> search_program(const machine_program& program);
+std::vector<ot> search_program(const machine::program& program);
 // A program of the search as one of the five-register machine; a bad-data error naming
 // `where` when an instruction is none of it (a constant load, a register above 4); nop is
 // left out.
-machine_program five_register_program(const std::vector<ot>& program, const std::string& where);
+machine::program five_register_program(const std::vector<ot>& program, const std::string& where);

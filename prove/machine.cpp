@@ -16,52 +16,12 @@ bool is_valid(const instruction& x, const machine_state& s) {
 }
 
 uint16_t result_of(const instruction& x, const machine_state& s) {
-    const uint16_t d = s.words[x.d];
-    const uint16_t v = x.op == opcode::not_op ? 0 : s.words[x.s];
-    switch (x.op) {
-        case opcode::or_op: return static_cast<uint16_t>(d | v);
-        case opcode::and_op: return static_cast<uint16_t>(d & v);
-        case opcode::xor_op: return static_cast<uint16_t>(d ^ v);
-        case opcode::mov_op: return v;
-        case opcode::not_op: return static_cast<uint16_t>(~d);
-    }
-    return d;
+    return machine::apply(x.op, s.words[x.d], x.op == opcode::not_op ? 0 : s.words[x.s]);
 }
 
 void execute(const instruction& x, machine_state& s) {
     s.words[x.d] = result_of(x, s);
     if (x.d == spare_register) s.spare_in_use = true;
-}
-
-std::string instruction_text(const instruction& x) {
-    static const char* const names[] = {"or", "and", "xor", "mov", "not"};
-    std::string text = std::string(names[static_cast<int>(x.op)]) + " " + std::to_string(x.d);
-    if (x.op != opcode::not_op) text += "," + std::to_string(x.s);
-    return text;
-}
-
-bool parse_instruction(const std::string& text, instruction& x) {
-    static const char* const names[] = {"or", "and", "xor", "mov", "not"};
-    const size_t blank = text.find(' ');
-    if (blank == std::string::npos) return false;
-    const std::string name = text.substr(0, blank);
-    int op = -1;
-    for (int k = 0; k < 5; k++)
-        if (name == names[k]) op = k;
-    if (op < 0) return false;
-    x.op = static_cast<opcode>(op);
-    const std::string operands = text.substr(blank + 1);
-    const auto digit = [&](size_t at) { return at < operands.size() && operands[at] >= '0' && operands[at] < '0' + register_count; };
-    if (x.op == opcode::not_op) {
-        if (operands.size() != 1 || !digit(0)) return false;
-        x.d = static_cast<uint8_t>(operands[0] - '0');
-        x.s = 0;
-        return true;
-    }
-    if (operands.size() != 3 || !digit(0) || operands[1] != ',' || !digit(2)) return false;
-    x.d = static_cast<uint8_t>(operands[0] - '0');
-    x.s = static_cast<uint8_t>(operands[2] - '0');
-    return x.d != x.s;
 }
 
 bool holds(const machine_state& s, const coordinate_set& words) {

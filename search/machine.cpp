@@ -2,10 +2,11 @@
 
 #include <ostream>
 
+#include "machine/instruction.h"
+
 void init_state(machine_state& m) {
-    static const uint16_t inputs[4] = {0xaaaa, 0xcccc, 0xf0f0, 0xff00};
     for (int i = 0; i < 8; i++) {
-        m.reg[i] = i < 4 ? inputs[i] : 0;
+        m.reg[i] = i < 4 ? machine::input_words[i] : 0;
         m.neg[i] = 0;
         m.read[i] = read_untouched;
     }

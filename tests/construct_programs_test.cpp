@@ -38,26 +38,26 @@ std::vector<sbox_table> sample_sboxes() {
 
 // Whether every instruction is one of the five-register machine and reads only registers that
 // hold a value (the spare one after a mov into it).
-bool runs_on_the_machine(const machine_program& program) {
+bool runs_on_the_machine(const machine::program& program) {
     int defined = 15;
-    for (const machine_instruction& x : program) {
-        const int reads = x.op == machine_mov ? 1 << x.src : x.op == machine_not ? 1 << x.dst : 1 << x.dst | 1 << x.src;
-        if (x.op < machine_or || x.op > machine_not || x.dst < 0 || x.dst > 4 || x.src < 0 || x.src > 4 ||
+    for (const machine::instruction& x : program) {
+        const int reads = x.op == machine::opcode::mov_op ? 1 << x.s : x.op == machine::opcode::not_op ? 1 << x.d : 1 << x.d | 1 << x.s;
+        if (x.op < machine::opcode::or_op || x.op > machine::opcode::not_op || x.d < 0 || x.d > 4 || x.s < 0 || x.s > 4 ||
             (reads & defined) != reads)
             return false;
-        defined |= 1 << x.dst;
+        defined |= 1 << x.d;
     }
     return true;
 }
 
-std::string machine_text(const machine_program& program) {
+std::string machine_text(const machine::program& program) {
     std::string text;
-    for (const machine_instruction& x : program) text += machine_instruction_text(x) + "\n";
+    for (const machine::instruction& x : program) text += machine::text(x) + "\n";
     return text;
 }
 
-std::array<uint16_t, 4> output_words(const machine_program& program, const std::array<int, 4>& locks) {
-    const auto reg = run_machine(program);
+std::array<uint16_t, 4> output_words(const machine::program& program, const std::array<int, 4>& locks) {
+    const auto reg = machine::run(program);
     return {reg[locks[0]], reg[locks[1]], reg[locks[2]], reg[locks[3]]};
 }
 
@@ -113,14 +113,14 @@ TEST(Shrink, KeepsTheOutputsAndNeverLengthens) {
     ASSERT_FALSE(records.empty());
     for (const located_record& r : records) {
         SCOPED_TRACE("record " + std::to_string(r.fields.number));
-        const machine_program original = five_register_program(r.fields.program, "record");
+        const machine::program original = five_register_program(r.fields.program, "record");
         // The record's program, then the same with dead and self-cancelling instructions added.
-        machine_program padded = original;
-        padded.insert(padded.begin(), {{machine_not, 2, 0}, {machine_xor, 1, 0}, {machine_xor, 1, 0}, {machine_not, 2, 0}});
-        padded.push_back({machine_xor, 0, 1});
-        padded.push_back({machine_xor, 0, 1});
-        for (const machine_program& program : {original, padded}) {
-            machine_program shrunk = program;
+        machine::program padded = original;
+        padded.insert(padded.begin(), {{machine::opcode::not_op, 2, 0}, {machine::opcode::xor_op, 1, 0}, {machine::opcode::xor_op, 1, 0}, {machine::opcode::not_op, 2, 0}});
+        padded.push_back({machine::opcode::xor_op, 0, 1});
+        padded.push_back({machine::opcode::xor_op, 0, 1});
+        for (const machine::program& program : {original, padded}) {
+            machine::program shrunk = program;
             std::array<int, 4> locks = r.fields.locks;
             shrink_program(shrunk, locks, {8, 3, 2.0});
             EXPECT_TRUE(runs_on_the_machine(shrunk));
@@ -131,13 +131,13 @@ TEST(Shrink, KeepsTheOutputsAndNeverLengthens) {
     // Programs the shrinker refuses: a register beyond the machine, the spare register read
     // before a mov into it, and outputs that are not four distinct registers.
     const struct {
-        machine_program program;
+        machine::program program;
         std::array<int, 4> locks;
-    } refused[] = {{{{machine_xor, 5, 0}}, {0, 1, 2, 3}},
-                   {{{machine_xor, 0, 4}}, {0, 1, 2, 3}},
-                   {{{machine_xor, 0, 1}}, {0, 1, 2, 2}}};
+    } refused[] = {{{{machine::opcode::xor_op, 5, 0}}, {0, 1, 2, 3}},
+                   {{{machine::opcode::xor_op, 0, 4}}, {0, 1, 2, 3}},
+                   {{{machine::opcode::xor_op, 0, 1}}, {0, 1, 2, 2}}};
     for (const auto& row : refused) {
-        machine_program program = row.program;
+        machine::program program = row.program;
         std::array<int, 4> locks = row.locks;
         EXPECT_THROW(shrink_program(program, locks, {}), std::invalid_argument);
     }

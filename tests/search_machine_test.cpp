@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "child_process.h"
+#include "machine/instruction.h"
 #include "search/machine.h"
 #include "search/perm.h"
 
@@ -161,6 +162,43 @@ TEST(Injectivity, DetectsCollidingInputs) {
     init_state(m);
     m.reg[4] = 0x1234;
     EXPECT_EQ(check_perm(m), 1);
+}
+
+// The search's own fast machine and the machine every other part of the tool runs programs on
+// must agree on every instruction's effect and text: random programs of every instruction on
+// the five registers, run on both, with each text read back to the same instruction.
+TEST(Machine, AgreesWithTheCoreMachine) {
+    uint32_t seed = 12345;
+    const auto next = [&](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 16) % static_cast<uint32_t>(n));
+    };
+    for (int trial = 0; trial < 2000; ++trial) {
+        std::vector<ot> search_program;
+        machine::program core_program;
+        for (int k = next(12); k >= 0; --k) {
+            const auto op = static_cast<machine::opcode>(next(machine::opcode_count));
+            const int d = next(5);
+            int s = op == machine::opcode::not_op ? 0 : next(4);
+            if (op != machine::opcode::not_op && s >= d) ++s;
+            const machine::instruction x{op, static_cast<uint8_t>(d), static_cast<uint8_t>(s)};
+            core_program.push_back(x);
+            search_program.push_back({static_cast<int>(op) + op_or, d, s});
+            std::ostringstream text;
+            text << search_program.back();
+            ASSERT_EQ(machine::text(x), text.str());
+            machine::instruction back{};
+            ASSERT_TRUE(machine::parse(text.str(), back)) << text.str();
+            ASSERT_EQ(back, x) << text.str();
+        }
+        init_state(m);
+        doinst(m, search_program.data(), static_cast<int>(search_program.size()));
+        const machine::registers core = machine::run(core_program);
+        for (int r = 0; r < machine::register_count; ++r) ASSERT_EQ(m.reg[r], core[r]) << "trial " << trial;
+    }
+    machine::instruction x{};
+    for (const char* text : {"xor 1,1", "or 5,0", "nop 1", "not 1,2", "xor 0,1 ", "mov 4", ""})
+        EXPECT_FALSE(machine::parse(text, x)) << text;
 }
 
 }  // namespace
