@@ -83,3 +83,38 @@ std::string capacity_faults(const list_counts& counts) {
     for (const std::string& f : faults) text += (text.empty() ? "" : "; ") + f;
     return text;
 }
+
+variant_options read_variants(const std::string& text) {
+    variant_options v;
+    if (text == "none") return v;
+    const std::pair<const char*, bool*> words[] = {
+        {"inverse", &v.inverse}, {"perms", &v.perms}, {"in-xor", &v.in_xor}, {"out-xor", &v.out_xor}};
+    size_t start = 0;
+    for (bool known = true; known;) {
+        const size_t comma = text.find(',', start);
+        const std::string word = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        known = false;
+        for (const auto& [name, flag] : words)
+            if (word == name) known = *flag = true;
+        if (known && comma == std::string::npos) return v;
+        start = comma + 1;
+    }
+    usage_error("--variants takes none, or some of inverse, perms, in-xor and out-xor separated by commas, not \"" +
+                printable(text) + "\"");
+}
+
+std::string variants_text(const variant_options& v) {
+    std::string text;
+    const std::pair<bool, const char*> words[] = {
+        {v.inverse, "inverse"}, {v.perms, "perms"}, {v.in_xor, "in-xor"}, {v.out_xor, "out-xor"}};
+    for (const auto& [on, word] : words)
+        if (on) text += (text.empty() ? "" : ",") + std::string(word);
+    return text.empty() ? "none" : text;
+}
+
+std::array<uint16_t, 4> coordinate_words(const Sbox& s) {
+    std::array<uint16_t, 4> words{};
+    for (int i = 0; i < 4; i++)
+        for (int x = 0; x < 16; x++) words[i] = static_cast<uint16_t>(words[i] | (s.n[x] >> i & 1) << x);
+    return words;
+}

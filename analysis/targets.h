@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,15 @@ struct variant_options {
 // permutation k, input constant c and output constant e, x -> base(P_k(x XOR c)) XOR e; a
 // variant whose coordinate set is already in the list is left out.
 std::vector<Sbox> target_variants(const std::vector<sourced_sbox>& sboxes, const variant_options& options);
+
+// The variants of --variants: "none", or some of inverse, perms, in-xor and out-xor separated
+// by commas. A usage error otherwise.
+variant_options read_variants(const std::string& text);
+// The same in the words --variants takes: "inverse,perms", or "none".
+std::string variants_text(const variant_options& v);
+
+// The four coordinate words of an S-box: bit x of word i is bit i of S(x).
+std::array<uint16_t, 4> coordinate_words(const Sbox& s);
 
 // What the loader counts of a list.
 struct list_counts {

@@ -17,6 +17,7 @@
 #include "formats/sbox_text.h"
 #include "analysis/shortest.h"
 #include "cli/commands.h"
+#include "run/search_setup.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "cluster/messages.h"
-#include "cli/prove_spread.h"
+#include "prove/proof_console.h"
 #include "formats/tool.h"
 #include "run/search_setup.h"
 
@@ -88,7 +88,7 @@ struct stop_on_exit {
 
 int cluster_prove_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     const stop_on_exit release;
-    prove_spread spread;
+    proof_console spread;
     spread.command = "mpirun -np " + std::to_string(rank_count()) + " sbtool-mpi prove";
     spread.resume_head = "mpirun -np " + std::to_string(rank_count()) + " " + shell_word(program_path()) + " prove";
     spread.help_head =
@@ -100,8 +100,8 @@ int cluster_prove_command(const std::vector<std::string>& args, std::ostream& ou
         "program. Rank 0 alone reads and writes files. The lengths decided, the programs and the\n"
         "results are those of sbtool prove; the nodes and seconds are not. Its help follows.\n"
         "\n";
-    spread.share_count = rank_count();
-    spread.announce = [](const std::vector<coordinate_set>& targets, const prove_settings& s, int l, size_t bytes,
+    spread.hooks.share_count = rank_count();
+    spread.hooks.announce = [](const std::vector<coordinate_set>& targets, const prove_settings& s, int l, size_t bytes,
                          double seconds) {
         announcement a = {};
         a[kind] = decide_length;
@@ -116,8 +116,8 @@ int cluster_prove_command(const std::vector<std::string>& args, std::ostream& ou
         std::vector<coordinate_set> sent = targets;
         broadcast_targets(sent);
     };
-    spread.combine = merge_outcomes;
-    return prove_command(args, out, err, spread);
+    spread.hooks.combine = merge_outcomes;
+    return run_proof_console(args, out, err, spread);
 }
 
 int serve_prove() {

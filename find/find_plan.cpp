@@ -36,34 +36,6 @@ std::string sboxes_file(const std::vector<sourced_sbox>& named) {
 
 }  // namespace
 
-variant_options read_variants(const std::string& text) {
-    variant_options v;
-    if (text == "none") return v;
-    const std::pair<const char*, bool*> words[] = {
-        {"inverse", &v.inverse}, {"perms", &v.perms}, {"in-xor", &v.in_xor}, {"out-xor", &v.out_xor}};
-    size_t start = 0;
-    for (bool known = true; known;) {
-        const size_t comma = text.find(',', start);
-        const std::string word = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        known = false;
-        for (const auto& [name, flag] : words)
-            if (word == name) known = *flag = true;
-        if (known && comma == std::string::npos) return v;
-        start = comma + 1;
-    }
-    usage_error("--variants takes none, or some of inverse, perms, in-xor and out-xor separated by commas, not \"" +
-                printable(text) + "\"");
-}
-
-std::string variants_text(const variant_options& v) {
-    std::string text;
-    const std::pair<bool, const char*> words[] = {
-        {v.inverse, "inverse"}, {v.perms, "perms"}, {v.in_xor, "in-xor"}, {v.out_xor, "out-xor"}};
-    for (const auto& [on, word] : words)
-        if (on) text += (text.empty() ? "" : ",") + std::string(word);
-    return text.empty() ? "none" : text;
-}
-
 accepted_constants constants_of(const variant_options& v) {
     return {v.in_xor, v.out_xor};
 }
@@ -171,7 +143,3 @@ bool load_settings(const std::string& dir, std::vector<limit_setting>& settings)
     return true;
 }
 
-void write_whole_file(const std::string& path, const std::string& text) {
-    if (const int error = write_whole(path, text))
-        data_error("cannot write " + printable(path) + ": " + std::strerror(error));
-}

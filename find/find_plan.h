@@ -30,11 +30,6 @@ struct find_definition {
     std::vector<prove_target> provers;
 };
 
-// The variants of --variants: "none", or some of inverse, perms, in-xor and out-xor separated
-// by commas. A usage error otherwise.
-variant_options read_variants(const std::string& text);
-// The same in the words --variants takes: "inverse,perms", or "none".
-std::string variants_text(const variant_options& v);
 // The constants that a program may add to compute a named S-box: those of the variants.
 accepted_constants constants_of(const variant_options& v);
 
@@ -66,6 +61,3 @@ find_definition load_definition(const std::string& dir, const std::vector<source
 // earlier version, whose settings were 16/7,11,14, 17/8,12,15 and 18/9,13,16).
 bool load_settings(const std::string& dir, std::vector<limit_setting>& settings);
 
-// Writes text to path through a temporary file beside it that is synced and renamed over it,
-// so that path always holds a whole text. A bad-data error names the path when it fails.
-void write_whole_file(const std::string& path, const std::string& text);

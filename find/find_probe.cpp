@@ -18,6 +18,7 @@
 #include "formats/input_file.h"
 #include "find/member_runs.h"
 #include "formats/tool.h"
+#include "run/search_setup.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "find/prove_members.h"
 #include "analysis/html_report.h"
 #include "formats/tool.h"
+#include "run/search_setup.h"
 
 namespace {
 

@@ -140,24 +140,6 @@ std::string member_dir(const std::string& base, long member) {
     return in(base, std::to_string(member));
 }
 
-void make_directory(const std::string& dir) {
-    if (::mkdir(dir.c_str(), 0775) != 0 && errno != EEXIST)
-        data_error("cannot make " + printable(dir) + ": " + std::strerror(errno));
-}
-
-bool prepare_directory(const std::string& dir) {
-    if (dir.empty()) return false;
-    struct stat info;
-    const bool made = ::stat(dir.c_str(), &info) != 0;
-    if (made) make_directory(dir);
-    const int error = ::stat(dir.c_str(), &info) != 0              ? errno
-                      : !S_ISDIR(info.st_mode)                      ? ENOTDIR
-                      : ::access(dir.c_str(), W_OK | X_OK) != 0     ? errno
-                                                                    : 0;
-    if (error != 0) data_error("cannot enter " + printable(dir) + ": " + std::strerror(error));
-    return made;
-}
-
 member_on_disk inspect_member(const std::string& dir, const member_plan& p, uint64_t list_hash) {
     member_on_disk found;
     bool exists = false;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "find/find_schedule.h"
+#include "run/search_setup.h"
 
 // How a member's pass ended.
 struct member_end {
@@ -32,12 +33,6 @@ struct member_on_disk {
 
 // The directory of member k under base ("base/k").
 std::string member_dir(const std::string& base, long member);
-// Makes a directory unless it exists; a bad-data error naming it when it cannot.
-void make_directory(const std::string& dir);
-// DIR as a command works in it (nothing for the current directory, named by ""): made when
-// missing; a bad-data error "cannot enter DIR: ..." when it is no directory this process may
-// write in. Whether it was made.
-bool prepare_directory(const std::string& dir);
 
 // What dir holds of member p, whose list has hash list_hash. A bad-data error that starts
 // "cannot resume: " when the directory holds a run of another seed, other limits or another list.

@@ -23,6 +23,7 @@
 #include "prove/prover.h"
 #include "prove/table.h"
 #include "search/interrupt.h"
+#include "run/search_setup.h"
 
 namespace {
 

@@ -96,7 +96,10 @@ void require_operands(const command_line& line, size_t at_least, size_t at_most,
 }
 
 long whole_number_option(const command_line& line, const std::string& option, long least, long most) {
-    const std::string text = line.value_or(option, "");
+    return whole_number_value(option, line.value_or(option, ""), least, most);
+}
+
+long whole_number_value(const std::string& option, const std::string& text, long least, long most) {
     char* end = nullptr;
     errno = 0;
     const long value = std::strtol(text.c_str(), &end, 10);
@@ -107,7 +110,10 @@ long whole_number_option(const command_line& line, const std::string& option, lo
 }
 
 double duration_option(const command_line& line, const std::string& option) {
-    const std::string text = line.value_or(option, "");
+    return duration_value(option, line.value_or(option, ""));
+}
+
+double duration_value(const std::string& option, const std::string& text) {
     const std::string units = "smh";
     const size_t digits = text.find_first_not_of("0123456789");
     const bool unit = digits != std::string::npos && digits + 1 == text.size() && units.find(text.back()) != std::string::npos;
@@ -131,4 +137,14 @@ double seconds_option(const command_line& line, const std::string& fallback) {
     if (used != text.size() || !(value >= 0 && value <= 86400))
         usage_error("--time takes seconds from 0 to 86400, not \"" + printable(text) + "\"");
     return value;
+}
+
+std::string option_help_lines(const char* flag, const char* value_name, const std::string& help) {
+    constexpr size_t column = 20;
+    std::string head = std::string("  --") + flag + (value_name ? std::string(" ") + value_name : "");
+    head += head.size() < column ? std::string(column - head.size(), ' ') : "\n" + std::string(column, ' ');
+    std::string lines = help;
+    for (size_t at = lines.find('\n'); at != std::string::npos; at = lines.find('\n', at + 1))
+        lines.insert(at + 1, column, ' ');
+    return head + lines + "\n";
 }

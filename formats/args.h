@@ -52,5 +52,11 @@ long whole_number_option(const command_line& line, const std::string& option, lo
 // A duration given to --OPTION: "90s", "10m", "2h" or plain seconds, above 0; a usage error
 // "--OPTION takes a duration such as ..." otherwise.
 double duration_option(const command_line& line, const std::string& option);
+// The same checks of a value given as text to --OPTION.
+long whole_number_value(const std::string& option, const std::string& text, long least, long most);
+double duration_value(const std::string& option, const std::string& text);
+// One option's lines in a help: "  --FLAG VALUE" and the help from column 20 on (on the next
+// line when the flag is longer), each further line of help indented to column 20.
+std::string option_help_lines(const char* flag, const char* value_name, const std::string& help);
 // Seconds from 0 to 86400 (a fraction allowed) given to --time, or fallback when it is not given.
 double seconds_option(const command_line& line, const std::string& fallback);

@@ -1,6 +1,7 @@
 #include "formats/json.h"
 
 #include <cassert>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <ostream>
@@ -135,4 +136,110 @@ json_writer& json_writer::null() {
 void json_writer::finish() {
     assert(has_member_.empty() && !after_key_);
     out_ << "\n";
+}
+
+namespace {
+
+class reader {
+public:
+    explicit reader(const std::string& text) : text_(text) {}
+    bool read(json_item& v) {
+        if (!parse(v, 0)) return false;
+        space();
+        return at_ == text_.size();
+    }
+
+private:
+    void space() {
+        while (at_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[at_]))) at_++;
+    }
+    bool word(const char* w) {
+        const std::string s(w);
+        if (text_.compare(at_, s.size(), s) != 0) return false;
+        at_ += s.size();
+        return true;
+    }
+    bool parse_string(std::string& out) {
+        if (text_[at_++] != '"') return false;
+        while (at_ < text_.size() && text_[at_] != '"') {
+            char c = text_[at_++];
+            if (c == '\\') {
+                if (at_ >= text_.size()) return false;
+                c = text_[at_++];
+                if (c == 'u') {  // names only: an escaped character is kept as '?'
+                    at_ += 4;
+                    c = '?';
+                } else if (c == 'n') {
+                    c = '\n';
+                } else if (c == 't') {
+                    c = '\t';
+                }
+            }
+            out += c;
+        }
+        return at_++ < text_.size();
+    }
+    bool parse(json_item& v, int depth) {
+        space();
+        if (at_ >= text_.size() || depth > 16) return false;
+        const char c = text_[at_];
+        if (c == '{') {
+            v.kind = json_item::object;
+            at_++;
+            space();
+            if (at_ < text_.size() && text_[at_] == '}') return ++at_, true;
+            for (;;) {
+                space();
+                std::string key;
+                if (at_ >= text_.size() || !parse_string(key)) return false;
+                space();
+                if (at_ >= text_.size() || text_[at_++] != ':' || !parse(v.members[key], depth + 1)) return false;
+                space();
+                if (at_ >= text_.size()) return false;
+                if (text_[at_] == '}') return ++at_, true;
+                if (text_[at_++] != ',') return false;
+            }
+        }
+        if (c == '[') {
+            v.kind = json_item::array;
+            at_++;
+            space();
+            if (at_ < text_.size() && text_[at_] == ']') return ++at_, true;
+            for (;;) {
+                v.items.emplace_back();
+                if (!parse(v.items.back(), depth + 1)) return false;
+                space();
+                if (at_ >= text_.size()) return false;
+                if (text_[at_] == ']') return ++at_, true;
+                if (text_[at_++] != ',') return false;
+            }
+        }
+        if (c == '"') {
+            v.kind = json_item::string;
+            return parse_string(v.text);
+        }
+        if (word("true") || word("false")) {
+            v.kind = json_item::boolean;
+            v.count = text_[at_ - 1] == 'e' && text_[at_ - 2] == 'u';
+            return true;
+        }
+        if (word("null")) return true;
+        size_t used = 0;
+        try {
+            v.count = std::stod(text_.substr(at_, 32), &used);
+        } catch (const std::exception&) {
+            return false;
+        }
+        v.kind = json_item::number;
+        at_ += used;
+        return true;
+    }
+    const std::string& text_;
+    size_t at_ = 0;
+};
+
+}  // namespace
+
+bool read_json(const std::string& text, json_item& v) {
+    return reader(text).read(v);
 }

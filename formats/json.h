@@ -1,9 +1,11 @@
 // A small streaming JSON writer for sbtool's --json output: objects, arrays, strings, whole
-// numbers, booleans and null, written compactly on one line as they are given.
+// numbers, booleans and null, written compactly on one line as they are given; and a reader of
+// what the tool's own files hold.
 #pragma once
 
 #include <array>
 #include <iosfwd>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -57,3 +59,21 @@ private:
 // text as a JSON string, quotes included: quote, backslash and control characters escaped,
 // bytes that are not UTF-8 replaced by U+FFFD.
 std::string json_string(const std::string& text);
+
+// A JSON value as read back: objects, arrays, strings, numbers, true, false, null. Escaped
+// characters beyond \n and \t are kept as '?' (the tool's files escape only names).
+struct json_item {
+    enum kind_type { null, boolean, number, string, array, object } kind = null;
+    double count = 0;  // a number, or a boolean as 0 or 1
+    std::string text;
+    std::vector<json_item> items;
+    std::map<std::string, json_item> members;
+    // The member of an object; nullptr when there is none.
+    const json_item* at(const std::string& key) const {
+        const auto found = members.find(key);
+        return found == members.end() ? nullptr : &found->second;
+    }
+};
+
+// Reads a whole JSON text (nested at most 16 deep); false when it is not one.
+bool read_json(const std::string& text, json_item& v);

@@ -15,9 +15,6 @@
 
 namespace {
 
-// The column at which an option's help begins.
-constexpr size_t help_column = 20;
-
 option_value number(long n) {
     option_value v;
     v.number = n;
@@ -214,15 +211,10 @@ std::string search_options_help() {
     std::string help;
     for (const search_option& row : table) {
         if (!row.help) continue;
-        std::string head = std::string("  --") + row.flag + (row.value_name ? std::string(" ") + row.value_name : "");
-        head += head.size() < help_column ? std::string(help_column - head.size(), ' ')
-                                          : "\n" + std::string(help_column, ' ');
         std::string lines = row.help;
         const size_t mark = lines.find("{default}");
         if (mark != std::string::npos) lines.replace(mark, 9, default_text(row));
-        for (size_t at = lines.find('\n'); at != std::string::npos; at = lines.find('\n', at + 1))
-            lines.insert(at + 1, help_column, ' ');
-        help += head + lines + "\n";
+        help += option_help_lines(row.flag, row.value_name, lines);
     }
     return help;
 }

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "foundation/out_of_memory.h"
+#include "foundation/whole_file.h"
 #include "search/directory_lock.h"
 #include "search/driver.h"
 #include "search/interrupt.h"
@@ -266,4 +267,27 @@ bool start_search_command(const std::vector<std::string>& args, const search_com
     if (options.passes >= 0 && !options.exhaustive) go_on += " --passes " + std::to_string(options.passes);
     set_stop_note(std::string(texts.name) + ": stopped; go on with: " + go_on + "\n");
     return set_up_search(options, setup, out, err);
+}
+
+void make_directory(const std::string& dir) {
+    if (::mkdir(dir.c_str(), 0775) != 0 && errno != EEXIST)
+        data_error("cannot make " + printable(dir) + ": " + std::strerror(errno));
+}
+
+bool prepare_directory(const std::string& dir) {
+    if (dir.empty()) return false;
+    struct stat info;
+    const bool made = ::stat(dir.c_str(), &info) != 0;
+    if (made) make_directory(dir);
+    const int error = ::stat(dir.c_str(), &info) != 0              ? errno
+                      : !S_ISDIR(info.st_mode)                      ? ENOTDIR
+                      : ::access(dir.c_str(), W_OK | X_OK) != 0     ? errno
+                                                                    : 0;
+    if (error != 0) data_error("cannot enter " + printable(dir) + ": " + std::strerror(error));
+    return made;
+}
+
+void write_whole_file(const std::string& path, const std::string& text) {
+    if (const int error = write_whole(path, text))
+        data_error("cannot write " + printable(path) + ": " + std::strerror(error));
 }

@@ -66,3 +66,13 @@ bool start_search_command(const std::vector<std::string>& args, const search_com
 // The end of a search command whose run has ended: when a failed write ended it (its files
 // whole), the message goes to out as prgs1 prints it, and a tool_error carries it as one line.
 void end_search_command(const search_setup& setup, std::ostream& out);
+
+// Makes a directory unless it exists; a bad-data error naming it when it cannot.
+void make_directory(const std::string& dir);
+// DIR as a command works in it (nothing for the current directory, named by ""): made when
+// missing; a bad-data error "cannot enter DIR: ..." when it is no directory this process may
+// write in. Whether it was made.
+bool prepare_directory(const std::string& dir);
+// Writes text to path through a temporary file beside it that is synced and renamed over it,
+// so that path always holds a whole text. A bad-data error names the path when it fails.
+void write_whole_file(const std::string& path, const std::string& text);
