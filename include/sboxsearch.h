@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -242,6 +243,74 @@ public:
 
     // Ends the run soon, from any thread: it stops at its next step and writes no further
     // checkpoint, so that a resumed run goes on from its latest one. Output files stay whole.
+    void cancel();
+
+private:
+    struct impl;
+    std::unique_ptr<impl> impl_;
+};
+
+// What a proof is asked to do: sbtool prove's options by their names without "--" ("time",
+// "threads", "time-each", "up-to", "variants", "memory", "without", "dir", "resume"), each with
+// the text the command line takes ("90s" or "90", "2", "inverse,perms", "4G"; "" for resume).
+// Without "dir" the proof keeps no files.
+using prove_options = std::map<std::string, std::string>;
+
+// One option of a proof: its name, its value's name (empty for a flag) and its help.
+struct prove_option_help {
+    std::string name;
+    std::string value_name;
+    std::string help;
+};
+std::vector<prove_option_help> prove_option_list();
+
+// One length decided for one S-box: whether a program of that many instructions computes it
+// (or one of the variants), after how many seconds and states visited.
+struct proof_length {
+    int length = 0;
+    bool found = false;
+    double seconds = 0;
+    unsigned long long nodes = 0;
+};
+
+// What a proof knows of one S-box: no program shorter than lower_bound computes it; shortest is
+// the length of the program found (lower_bound then), -1 while none is.
+struct proof_result {
+    sbox values{};
+    std::string name;
+    int start_bound = 0;
+    int lower_bound = 0;
+    int shortest = -1;
+    std::vector<std::string> program;  // the shortest program, "xor 0,1", ... (empty: none yet)
+    std::string computes;              // the variant it computes, and its output registers
+    std::vector<proof_length> lengths;
+};
+
+// How a proof ended: each S-box in the order given.
+struct proof_summary {
+    std::vector<proof_result> sboxes;
+    bool cancelled = false;
+    bool time_up = false;                // "time" ran out
+    std::vector<std::string> cut_short;  // the S-boxes whose "time-each" ran out
+};
+
+// A proof of the shortest programs of S-boxes, as sbtool prove makes it: lengths decided one by
+// one from a bound that holds at the start. Constructing it checks the options and S-boxes
+// (names: one per S-box, or none) and, with a directory, takes its lock for as long as the
+// object lives.
+class proof {
+public:
+    proof(const std::vector<sbox>& sboxes, const prove_options& options = {},
+          const std::vector<std::string>& names = {});
+    ~proof();
+    proof(const proof&) = delete;
+    proof& operator=(const proof&) = delete;
+
+    // Decides lengths on this thread until each S-box has its shortest, "up-to" is reached,
+    // time is up or the proof is cancelled; on_length hears of each length as it is decided. A
+    // callback that throws ends the proof there, and the exception comes out of run().
+    proof_summary run(const std::function<void(const proof_result&, const proof_length&)>& on_length = {});
+    // Ends the proof soon, from any thread, losing the length in progress.
     void cancel();
 
 private:

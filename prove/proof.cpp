@@ -127,7 +127,9 @@ std::string result_text(const sbox_proof& p) {
            (p.found() ? std::to_string(p.lower_bound()) : std::string("unknown"));
 }
 
-void save(const std::string& dir, const proof_file& f) {
+void save(const proof_options& o, const proof_file& f) {
+    if (!o.files) return;
+    const std::string& dir = o.dir;
     begin_record_write();
     write_whole_file(proof_text_path(dir), proof_text(f));
     write_whole_file(proof_json_path(dir), proof_json(f));
@@ -439,6 +441,12 @@ proof::proof(const proof_options& options, const std::vector<sourced_sbox>& sbox
     if (!options_.resume && sboxes.empty()) usage_error("missing argument SBOX");
 
     const std::string& dir = options_.dir;
+    if (!options_.files) {
+        if (options_.resume) usage_error("a proof that keeps no files cannot resume: give it a directory");
+        file_.variants = options_.variants;
+        for (const sourced_sbox& s : sboxes) file_.sboxes.push_back({s, 0, {}, {}, {}});
+        return;
+    }
     prepare_directory(dir);
     if (!claim_.take(dir.empty() ? "." : dir))
         data_error("another process is working in " + dir_words(dir) + ": let it end or stop it first");
@@ -477,7 +485,6 @@ proof_result proof::run(const proof_hooks& hooks) {
     settings.share_count = hooks.share_count;
     proof_result result;
     std::unique_ptr<transposition_table> table;
-    const std::string& dir = options_.dir;
     for (sbox_proof& p : file_.sboxes) {
         if (result.time_up || result.cancelled || p.found()) continue;
         // This S-box's deadline: the proof's, or sooner with its own time.
@@ -487,7 +494,7 @@ proof_result proof::run(const proof_hooks& hooks) {
         if (!table) table = std::make_unique<transposition_table>(options_.memory);
         prover solver(targets, settings, *table);
         if (p.lengths.empty()) p.start_bound = solver.start_bound();
-        save(dir, file_);
+        save(options_, file_);
         for (int length = p.lower_bound(); length <= options_.up_to && !p.found(); length++) {
             const clock::time_point begun = clock::now();
             if (hooks.announce) {
@@ -513,11 +520,11 @@ proof_result proof::run(const proof_hooks& hooks) {
                 for (const instruction& x : o.program) p.program.push_back(instruction_text(x));
                 p.computes = *c;
             }
-            save(dir, file_);
+            save(options_, file_);
             if (hooks.on_length) hooks.on_length(p, p.lengths.back());
         }
     }
-    save(dir, file_);
+    save(options_, file_);
     result.file = file_;
     return result;
 }

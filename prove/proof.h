@@ -31,6 +31,7 @@ struct proof_options {
     size_t memory = 0;         // the table's bytes; 0: default_proof_memory()
     prove_cuts cuts;           // all on by default
     bool resume = false;       // go on with the proof in dir
+    bool files = true;         // keep prove.txt and prove.json in dir (the library may keep none)
 
     proof_options();
 };

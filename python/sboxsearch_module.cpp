@@ -7,8 +7,14 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "include/sboxsearch.h"
 #include "run/search_options.h"
@@ -337,6 +343,188 @@ void define_search(py::module_& m) {
         "at least every progress_seconds. Ctrl-C cancels the run and raises KeyboardInterrupt.");
 }
 
+// A proof's option from a Python value: True for a flag given (False and None leave it out),
+// a whole number or a string as the command line's text.
+void add_prove_option(sb::prove_options& o, const std::string& key, const py::handle& value) {
+    std::string name = key;
+    std::replace(name.begin(), name.end(), '_', '-');
+    bool known = false;
+    for (const sb::prove_option_help& row : sb::prove_option_list()) known = known || row.name == name;
+    if (!known) throw py::type_error("prove() got an unexpected keyword argument '" + key + "'");
+    if (value.is_none() || (py::isinstance<py::bool_>(value) && !value.cast<bool>())) return;
+    if (py::isinstance<py::bool_>(value))
+        o[name] = "";
+    else if (py::isinstance<py::float_>(value) && std::floor(value.cast<double>()) == value.cast<double>() &&
+             std::fabs(value.cast<double>()) < 1e15)
+        o[name] = std::to_string(static_cast<long long>(value.cast<double>()));
+    else if (py::isinstance<py::str>(value) || PyIndex_Check(value.ptr()) || py::isinstance<py::float_>(value))
+        o[name] = py::str(value).cast<std::string>();
+    else
+        throw py::type_error(key + " takes a number or a string, not " + type_name(value));
+}
+
+// A proof as Python drives it: run() on a thread of its own with the GIL released, the calling
+// thread handing each length to on_length and checking for signals every tenth of a second, so
+// that Ctrl-C cancels the proof and raises KeyboardInterrupt; cancel() from any thread.
+class py_proof {
+public:
+    py_proof(const py::object& sboxes, const py::object& names, const py::kwargs& options) {
+        std::vector<sb::sbox> given;
+        if (py::isinstance<py::str>(sboxes) || !py::isinstance<py::sequence>(sboxes) ||
+            (py::len(sboxes) == 16 && PyIndex_Check(py::reinterpret_borrow<py::sequence>(sboxes)[0].ptr()))) {
+            single_ = true;
+            given.push_back(sbox_of(sboxes));
+        } else {
+            for (const py::handle& s : sboxes) given.push_back(sbox_of(s));
+        }
+        std::vector<std::string> name_list;
+        if (py::isinstance<py::str>(names))
+            name_list.push_back(names.cast<std::string>());
+        else if (!names.is_none())
+            name_list = names.cast<std::vector<std::string>>();
+        sb::prove_options o;
+        for (const auto& [key, value] : options) add_prove_option(o, key.cast<std::string>(), value);
+        py::gil_scoped_release released;
+        proof_ = std::make_unique<sb::proof>(given, o, name_list);
+    }
+
+    // The proof to its end; a ProofResult (a list of them for a list of S-boxes).
+    py::object run(const py::object& on_length) {
+        if (started_) throw sb::error(2, "a Prover runs once");
+        started_ = true;
+        std::mutex lock;
+        std::condition_variable changed;
+        bool done = false;
+        sb::proof_summary summary;
+        std::exception_ptr failure;
+        std::thread worker([&] {
+            try {
+                summary = proof_->run([&](const sb::proof_result& r, const sb::proof_length& l) {
+                    if (on_length.is_none()) return;
+                    py::gil_scoped_acquire gil;
+                    on_length(py::cast(r), py::cast(l));
+                });
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            std::lock_guard<std::mutex> hold(lock);
+            done = true;
+            changed.notify_all();
+        });
+        for (;;) {
+            {
+                py::gil_scoped_release released;
+                std::unique_lock<std::mutex> hold(lock);
+                if (changed.wait_for(hold, std::chrono::milliseconds(100), [&] { return done; })) break;
+            }
+            if (PyErr_CheckSignals() != 0) {
+                proof_->cancel();
+                py::gil_scoped_release released;
+                worker.join();
+                throw py::error_already_set();
+            }
+        }
+        {
+            py::gil_scoped_release released;
+            worker.join();
+        }
+        if (failure) std::rethrow_exception(failure);
+        summary_ = summary;
+        if (single_) return py::cast(summary.sboxes.front());
+        return py::cast(summary.sboxes);
+    }
+
+    void cancel() { proof_->cancel(); }
+    const sb::proof_summary& summary() const { return summary_; }
+
+private:
+    std::unique_ptr<sb::proof> proof_;
+    bool single_ = false;
+    bool started_ = false;
+    sb::proof_summary summary_;
+};
+
+// The keyword arguments of a proof, for the docstrings: one line each from the option table.
+std::string prove_keywords_help() {
+    std::string text;
+    for (const sb::prove_option_help& row : sb::prove_option_list()) {
+        std::string key = row.name;
+        std::replace(key.begin(), key.end(), '-', '_');
+        std::string help = row.help;
+        std::replace(help.begin(), help.end(), '\n', ' ');
+        text += "  " + key + (row.value_name.empty() ? " (True/False)" : " (" + row.value_name + ")") + ": " + help + "\n";
+    }
+    return text;
+}
+
+// A result's program as HTML: its length, bound and instructions.
+std::string proof_html(const sb::proof_result& r) {
+    std::string name = r.name.empty() ? sb::hex(r.values) : r.name;
+    std::string safe;
+    for (char c : name) safe += c == '<' ? "&lt;" : c == '>' ? "&gt;" : c == '&' ? "&amp;" : std::string(1, c);
+    std::string html = "<div><b>" + safe + "</b>: lower bound " + std::to_string(r.lower_bound) + ", shortest " +
+                       (r.shortest < 0 ? std::string("unknown") : std::to_string(r.shortest));
+    if (!r.program.empty()) {
+        html += "<pre>";
+        for (const std::string& x : r.program) html += x + "\n";
+        html += "</pre>";
+    }
+    return html + "</div>";
+}
+
+void define_prove(py::module_& m) {
+    py::class_<sb::proof_length>(m, "ProofLength", "One length decided for one S-box.")
+        .def_readonly("length", &sb::proof_length::length)
+        .def_readonly("found", &sb::proof_length::found)
+        .def_readonly("seconds", &sb::proof_length::seconds)
+        .def_readonly("nodes", &sb::proof_length::nodes)
+        .def("__repr__", [](const py::handle& self) {
+            return fields_repr(self, "ProofLength", {"length", "found", "seconds", "nodes"});
+        });
+    py::class_<sb::proof_result>(m, "ProofResult",
+                                 "What a proof knows of one S-box: no program shorter than lower_bound computes it;\n"
+                                 "shortest is the length of the program found, None while none is.")
+        .def_property_readonly("sbox", [](const sb::proof_result& r) { return sb::hex(r.values); })
+        .def_readonly("name", &sb::proof_result::name)
+        .def_readonly("start_bound", &sb::proof_result::start_bound)
+        .def_readonly("lower_bound", &sb::proof_result::lower_bound)
+        .def_property_readonly("shortest",
+                               [](const sb::proof_result& r) -> py::object {
+                                   return r.shortest < 0 ? py::object(py::none()) : py::int_(r.shortest);
+                               })
+        .def_readonly("program", &sb::proof_result::program)
+        .def_readonly("computes", &sb::proof_result::computes)
+        .def_readonly("lengths", &sb::proof_result::lengths)
+        .def("_repr_html_", &proof_html)
+        .def("__repr__", [](const py::handle& self) {
+            return fields_repr(self, "ProofResult", {"sbox", "name", "lower_bound", "shortest", "program"});
+        });
+    const std::string keywords = prove_keywords_help();
+    py::class_<py_proof>(m, "Prover",
+                         ("A proof of the shortest programs of S-boxes, as sbtool prove makes it: Prover(sboxes,\n"
+                          "names=None, **options), then run(on_length=None) once; cancel() from any thread ends it\n"
+                          "soon. Options, as sbtool prove's (without dir the proof keeps no files):\n" +
+                          keywords)
+                             .c_str())
+        .def(py::init<const py::object&, const py::object&, const py::kwargs&>(), py::arg("sboxes"),
+             py::arg("names") = py::none())
+        .def("run", &py_proof::run, py::arg("on_length") = py::none(),
+             "Decides lengths until each S-box has its shortest (or up_to, time, cancel); on_length(ProofResult,\n"
+             "ProofLength) after each. Returns a ProofResult, or a list of them for a list of S-boxes.")
+        .def("cancel", &py_proof::cancel, "Ends the proof soon (from any thread), losing the length in progress.");
+    m.def(
+        "prove",
+        [](const py::object& sboxes, const py::object& names, const py::object& on_length, const py::kwargs& options) {
+            return py_proof(sboxes, names, options).run(on_length);
+        },
+        py::arg("sboxes"), py::arg("names") = py::none(), py::arg("on_length") = py::none(),
+        ("The shortest program of an S-box (or of each in a list) and the proof that none is shorter, as\n"
+         "sbtool prove decides it: a ProofResult (a list for a list). Ctrl-C cancels it and raises\n"
+         "KeyboardInterrupt. Keyword arguments, as sbtool prove's options (without dir no files are kept):\n" +
+         keywords)
+            .c_str());
+}
+
 void define_functions(py::module_& m) {
     m.def("parse_sbox", [](const std::string& text, bool bijection) { return sb::parse_sbox(text, bijection); },
           py::arg("text"), py::arg("bijection") = true, "The sixteen values of an S-box given as text.");
@@ -418,4 +606,5 @@ PYBIND11_MODULE(sboxsearch, m) {
     define_types(m);
     define_search(m);
     define_functions(m);
+    define_prove(m);
 }

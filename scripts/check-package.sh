@@ -29,7 +29,8 @@ run_installed() {
 }
 
 # Builds packaging/consumer against the library installed under the prefix given and runs it:
-# it analyses PRESENT and prints the C code of the one record a pass for one S-box writes.
+# it analyses PRESENT, prints the C code of the one record a pass for one S-box writes, and
+# proves PRESENT's bound up to length 9.
 use_library() {
     local prefix=$1 out
     cmake -S packaging/consumer -B "$scratch/consumer" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null &&
@@ -37,7 +38,8 @@ use_library() {
         mkdir -p "$scratch/consumer-run" &&
         out=$("$scratch/consumer/consumer" "$scratch/consumer-run") &&
         [ "$(echo "$out" | head -2 | tr '\n' ' ')" = "uniformity 4 1 records " ] &&
-        echo "$out" | grep -q '^void sbox(const uint64_t in\[4\], uint64_t out\[4\])$' ||
+        echo "$out" | grep -q '^void sbox(const uint64_t in\[4\], uint64_t out\[4\])$' &&
+        [ "$(echo "$out" | tail -1)" = "lower bound 10" ] ||
         { echo "a project built against the library installed in $prefix does not work as it should"; exit 1; }
     rm -rf "$scratch/consumer" "$scratch/consumer-run"
 }

@@ -229,3 +229,31 @@ def test_threads_sharing_one_search_take_every_record_once_and_end(tmp_path):
         [c.start() for c in consumers] + [c.join(60) for c in consumers]
         assert not any(c.is_alive() for c in consumers)
         assert len(set(taken)) == len(taken) == search.summary.figures.records > 0
+
+
+def test_a_proof_is_sbtools_and_ends_when_cancelled(tmp_path):
+    # The same lengths, bound and files as sbtool prove; no files without a directory.
+    proof = sb.prove([PRESENT, PICCOLO], names=["PRESENT", "Piccolo"], up_to=9, threads=1, dir=str(tmp_path / "p"))
+    assert sbtool("prove", "--up-to", 9, "--threads", 1, "--dir", tmp_path / "q", PRESENT, PICCOLO).returncode == 0
+    ours = json.loads(read(tmp_path / "p" / "prove.json"))
+    theirs = json.loads(read(tmp_path / "q" / "prove.json"))
+    assert [(r.sbox, r.lower_bound, r.shortest, [(l.length, l.found, l.nodes) for l in r.lengths]) for r in proof] == \
+           [(e["sbox"], e["lower_bound"], e["shortest"], [(l["length"], l["found"], l["nodes"]) for l in e["lengths"]])
+            for e in theirs["sboxes"]]
+    assert [e["name"] for e in ours["sboxes"]] == ["PRESENT", "Piccolo"] and proof[0].lower_bound == 10
+    one = sb.prove("0123456789abcdef")
+    assert (one.lower_bound, one.shortest, one.program) == (0, 0, []) and "shortest 0" in one._repr_html_()
+    # Cancelled from another thread: it ends soon, with what it had decided.
+    prover, heard = sb.Prover(PRESENT, threads=1), []
+    threading.Timer(1.0, prover.cancel).start()
+    cut = prover.run(on_length=lambda r, l: heard.append(l.length))
+    assert cut.shortest is None and cut.lower_bound == heard[-1] + 1
+    with pytest.raises(sb.Error, match="runs once"):
+        prover.run()
+    for call, raised, says in [(lambda: sb.prove("0123456789abcde0"), sb.Error, "not a bijection"),
+                               (lambda: sb.prove(PRESENT, tme=3), TypeError, "unexpected keyword argument 'tme'"),
+                               (lambda: sb.prove(PRESENT, variants="in-xor"), sb.Error, "in-xor and out-xor"),
+                               (lambda: sb.prove(PRESENT, resume=True), sb.Error, "cannot resume")]:
+        with pytest.raises(raised, match=re.escape(says)):
+            call()
+    assert "up_to (N)" in sb.prove.__doc__ and "time_each (DURATION)" in sb.Prover.__doc__
