@@ -18,7 +18,7 @@
 #include "search/interrupt.h"
 #include "search/limits.h"
 #include "search/output.h"
-#include "cli/find_command.h"
+#include "find/find_setup.h"
 #include "formats/input_file.h"
 #include "run/search_options.h"
 #include "run/search_setup.h"

@@ -1,5 +1,5 @@
-// What sbtool find and sbtool-mpi find share before their members run: the options, and the
-// find they set up in DIR.
+// What sbtool find, sbtool-mpi find and the library's find share before their members run: the
+// options, read through one table, and the find they set up in DIR.
 #pragma once
 
 #include <ostream>
@@ -27,11 +27,29 @@ struct find_options {
     bool threads_given = false;
     std::vector<std::string> langs;   // --lang: languages whose code is written beside NAME.c
     std::string langs_given;          // --lang as given; empty when not
+
+    find_options();
 };
 
-// The option table of the find commands, and the help lines of their options and files.
+// One option of a find: its flag and value on the command line (and its keyword in Python),
+// whether it may be given several times, its help after the option column ("\n" between
+// lines), and how its text is read into the options (a usage error naming the flag otherwise).
+struct find_option {
+    const char* flag;
+    const char* value_name;  // nullptr for a flag
+    bool repeatable;
+    const char* help;
+    void (*store)(find_options&, const std::string& text);
+};
+
+// Every option of a find, in the order of the help.
+const std::vector<find_option>& find_option_table();
+// The option table for parse_command_line, and the help of the options and of the files.
 std::vector<option_spec> find_option_specs();
-extern const char* const find_options_help;
+std::string find_options_help();
+// The same option given as text by its flag (as the library's options give them); a usage
+// error for a flag that is no option.
+void set_find_option(find_options& o, const std::string& flag, const std::string& text);
 
 // The options as given, checked; a usage error names the option and what it takes.
 find_options read_find_options(const command_line& line);
