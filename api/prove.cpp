@@ -50,8 +50,8 @@ std::vector<sourced_sbox> sboxes_of(const std::vector<sbox>& sboxes, const std::
 
 }  // namespace
 
-std::vector<prove_option_help> prove_option_list() {
-    std::vector<prove_option_help> list;
+std::vector<option_help> prove_option_list() {
+    std::vector<option_help> list;
     for (const prove::proof_option& row : prove::proof_option_table())
         list.push_back({row.flag, row.value_name ? row.value_name : "", row.help});
     return list;

@@ -50,7 +50,11 @@ int find_command(const std::vector<std::string>& args, std::ostream& out, std::o
     find_options o;
     if (!start_find_command("sbtool find", help_head, args, out, line, o)) return 0;
     const std::string program = shell_word(program_path()) + " find";
-    const find_definition d = set_up_find(o, program);
+    find_definition d = set_up_find(o, program);
+    if (!probe_find(o, d)) {
+        err << "sbtool find: time is up before the lists were probed; go on with: " << resume_command(program, o) << "\n";
+        return 0;
+    }
     const std::string resume = resume_command(program, o);
     install_clean_stop();
     set_stop_note("sbtool find: stopped; go on with: " + resume + "\n");

@@ -272,7 +272,11 @@ int cluster_find_command(worker_ranks& ranks, const std::vector<std::string>& ar
     find_options o;
     if (!start_find_command("sbtool-mpi find", help_head, args, out, line, o)) return 0;
     const std::string program = "mpirun -np " + std::to_string(rank_count()) + " " + shell_word(program_path()) + " find";
-    const find_definition d = set_up_find(o, program);
+    find_definition d = set_up_find(o, program);
+    if (!probe_find(o, d)) {
+        err << "sbtool-mpi find: time is up before the lists were probed; go on with: " << resume_command(program, o) << "\n";
+        return 0;
+    }
     cluster_settings settings;
     settings.threads = line.has("threads") ? o.threads : 0;
     const std::string fault = start_worker_ranks(ranks, settings);

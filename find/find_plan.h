@@ -4,6 +4,7 @@
 // variants, as sbtool targets makes them.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,8 +42,10 @@ find_definition define_find(const std::vector<sourced_sbox>& named, const varian
 
 // Runs the probe pass of each searched list that DIR/probes/L (an ordinary search directory)
 // does not hold already, each in a child process of its own (a process loads one list), and
-// keeps what it told in DIR/probes/L/probe.txt. The probes depend on the lists alone.
-void probe_lists(const std::string& dir, find_definition& d);
+// keeps what it told in DIR/probes/L/probe.txt. The probes depend on the lists alone. A probe
+// still running when give_up() says so is stopped and kept for no list (a resume runs it
+// again); then false, and the probes after it are not run.
+bool probe_lists(const std::string& dir, find_definition& d, const std::function<bool()>& give_up = {});
 
 void save_definition(const std::string& dir, const find_definition& d);
 // Whether dir holds the files of a find.

@@ -92,7 +92,7 @@ bool read_probe(const std::string& text, list_probe& p) {
 
 }  // namespace
 
-void probe_lists(const std::string& dir, find_definition& d) {
+bool probe_lists(const std::string& dir, find_definition& d, const std::function<bool()>& give_up) {
     const std::string base = dir.empty() ? std::string("probes") : dir + "/probes";
     d.probes.assign(d.searched.size(), list_probe{});
     for (size_t l = 0; l < d.searched.size(); l++) {
@@ -115,12 +115,21 @@ void probe_lists(const std::string& dir, find_definition& d) {
         int status = 0;
         pid_t ended = 0;
         bool cut = false;
+        bool given_up = false;
         while ((ended = waitpid(pid, &status, WNOHANG)) == 0 || (ended < 0 && errno == EINTR)) {
-            if (!cut && std::chrono::steady_clock::now() - begin > std::chrono::seconds(probe_seconds)) {
+            if (!cut && !given_up && std::chrono::steady_clock::now() - begin > std::chrono::seconds(probe_seconds)) {
                 kill(pid, SIGKILL);
                 cut = true;
             }
+            if (!cut && !given_up && give_up && give_up()) {
+                kill(pid, SIGKILL);
+                given_up = true;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (given_up) {
+            std::remove((at + "/" + probe_name).c_str());
+            return false;
         }
         if (cut) {
             d.probes[l] = cut_probe;
@@ -131,4 +140,5 @@ void probe_lists(const std::string& dir, find_definition& d) {
             !read_probe(read_if_present(at + "/" + probe_name, &exists), d.probes[l]))
             data_error("the probe pass of " + printable(at) + " failed: see that directory, remove it and start again");
     }
+    return true;
 }

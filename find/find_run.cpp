@@ -42,7 +42,7 @@ std::string clock_text(double seconds) {
 // the line below it, so that a note written after a stop comes under the last table drawn.
 class live_table {
 public:
-    live_table() : active_(isatty(2) == 1) {}
+    explicit live_table(bool wanted) : active_(wanted && isatty(2) == 1) {}
     void draw(const std::vector<std::string>& lines) {
         if (!active_) return;
         std::string text = drawn_ ? "\033[" + std::to_string(drawn_) + "A" : "";
@@ -214,9 +214,10 @@ void take_members_on_disk(portfolio& findings, const std::string& dir, const fin
 }
 
 find_outcome run_find(portfolio& findings, const std::vector<member_slots*>& slots, const find_bounds& bounds,
-                      const std::string& dir) {
+                      const std::string& dir, const find_watch& watch) {
     findings_writer writer(dir);
-    live_table table;
+    live_table table(watch.live_table);
+    uint64_t heard = 0;  // the findings' version on_change last heard of
     // Stops wait for the loop, which marks the members running as stopped in find.txt first.
     const held_stops held;
     const clock_type::time_point begin = clock_type::now();
@@ -262,7 +263,8 @@ find_outcome run_find(portfolio& findings, const std::vector<member_slots*>& slo
             end_record_write();
         }
         const double elapsed = seconds_since(begin);
-        if (!stopping && (!outcome.fault.empty() || (bounds.seconds >= 0 && elapsed >= bounds.seconds))) {
+        const bool cancelled = watch.cancel && watch.cancel->load();
+        if (!stopping && (!outcome.fault.empty() || cancelled || (bounds.seconds >= 0 && elapsed >= bounds.seconds))) {
             stopping = true;
             helpers.hold();
             provers.cancel();
@@ -299,6 +301,10 @@ find_outcome run_find(portfolio& findings, const std::vector<member_slots*>& slo
             }
         }
         writer.write(findings, false);
+        if (watch.on_change && findings.version() != heard) {
+            heard = findings.version();
+            watch.on_change(findings);
+        }
         if (elapsed - drawn >= 1) {
             std::vector<std::string> lines = {"sbtool find  " + clock_text(elapsed) +
                                               (bounds.seconds >= 0 ? " of " + clock_text(bounds.seconds) : "")};

@@ -3,6 +3,8 @@
 // they change and, on a terminal, a live table on standard error.
 #pragma once
 
+#include <atomic>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -54,12 +56,22 @@ struct find_outcome {
     std::string fault;      // a member that ended within its pass unasked, named; else empty
 };
 
+// Who hears of a find as it runs, and how it is ended early.
+struct find_watch {
+    // Set from any thread: the find ends as when its time is up, the members running stopped
+    // within their pass.
+    const std::atomic<bool>* cancel = nullptr;
+    bool live_table = true;  // draw the live table on standard error when it is a terminal
+    // Called on the find's thread whenever the findings changed (at most every 20 ms).
+    std::function<void(const portfolio&)> on_change;
+};
+
 // Runs the members not yet done, in order, on the slots until the bounds say to end or a member
 // ends within its pass unasked; members still running then are stopped within their pass.
 // Writes find.txt, find.json, report.html and the C files into dir whenever they change. A stop (Ctrl-C or
 // SIGTERM) ends the process once the members running are marked stopped in those files.
 find_outcome run_find(portfolio& findings, const std::vector<member_slots*>& slots, const find_bounds& bounds,
-                      const std::string& dir);
+                      const std::string& dir, const find_watch& watch = {});
 
 // The end of a find command named `name` ("sbtool find"): the findings on out; on err, the
 // member's fault, or how many members are done `place` (" here", or empty) when the bounds left

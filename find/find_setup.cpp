@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+
 #include "foundation/out_of_memory.h"
 #include "search/directory_lock.h"
 #include "find/find_proofs.h"
@@ -230,8 +233,17 @@ find_definition set_up_find(const find_options& o, const std::string& program) {
         if (made) ::rmdir(o.dir.c_str());
         throw;
     }
-    probe_lists(o.dir, d);
     return d;
+}
+
+bool probe_find(find_options& o, find_definition& d, const std::function<bool()>& give_up) {
+    const auto begin = std::chrono::steady_clock::now();
+    const auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count(); };
+    const double seconds = o.bounds.seconds;
+    const bool probed =
+        probe_lists(o.dir, d, [&] { return (seconds >= 0 && elapsed() >= seconds) || (give_up && give_up()); });
+    if (seconds >= 0) o.bounds.seconds = std::max(0.0, seconds - elapsed());
+    return probed;
 }
 
 std::string resume_command(const std::string& program, const find_options& o) {

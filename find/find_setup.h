@@ -2,6 +2,7 @@
 // options, read through one table, and the find they set up in DIR.
 #pragma once
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -58,6 +59,10 @@ find_options read_find_options(const command_line& line);
 // tool_error of one line. program: the command line of the find as the user runs it, for
 // the commands a refusal suggests.
 find_definition set_up_find(const find_options& o, const std::string& program);
+// Probes the lists of d not probed yet, taking the time they take off o.bounds.seconds; false
+// when the time is up or give_up() says so first, and the find has nothing to run yet (a
+// resume probes again).
+bool probe_find(find_options& o, find_definition& d, const std::function<bool()>& give_up = {});
 // The start of a find command: faults are reported on standard error as "NAME: ...", running
 // out of memory ends it in one line, and the arguments are parsed into line and checked into o.
 // False when --help was asked for: help_head and the options' help are then written to out.

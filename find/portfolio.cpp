@@ -737,6 +737,37 @@ std::string portfolio::json() const {
     return out.str();
 }
 
+std::vector<held_sbox> portfolio::found() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    std::vector<held_sbox> all;
+    for (size_t i = 0; i < results_.size(); i++) {
+        const named_result& n = results_[i];
+        held_sbox f{n.name, n.sbox, n.inverse, {}, {}};
+        const proven_bounds bounds = bounds_of(i);
+        for (const shortest* s : {&n.direct, &n.of_inverse}) {
+            held_program& p = s == &n.direct ? f.direct : f.of_inverse;
+            p.lower_bound = s == &n.direct ? bounds.direct : bounds.inverse;
+            if (!s->holder) continue;
+            p.held = true;
+            p.length = s->length;
+            p.how = kind_names[static_cast<int>(kind_of(*s->holder))];
+            for (const ot& x : s->holder->fields.program) p.program.push_back(instruction_text(x));
+            p.shortest = meets(*s, p.lower_bound);
+        }
+        all.push_back(f);
+    }
+    return all;
+}
+
+std::string portfolio::code_of(size_t i, bool inverse, const std::string& lang) const {
+    std::lock_guard<std::mutex> hold(lock_);
+    const named_result& n = results_.at(i);
+    const shortest& s = inverse ? n.of_inverse : n.direct;
+    if (!s.holder) return "";
+    return code_for(s.holder->fields, s.match, inverse ? n.inverse : n.sbox, lang,
+                    code_names_[i] + (inverse ? "_inverse" : ""), code_source(*s.holder));
+}
+
 std::vector<code_file> portfolio::code() const {
     std::lock_guard<std::mutex> hold(lock_);
     std::vector<code_file> files;

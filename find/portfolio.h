@@ -55,6 +55,22 @@ struct code_file {
     std::string text;
 };
 
+// One program the findings hold for a named S-box or its inverse, as the library hands it over.
+struct held_program {
+    bool held = false;                 // a program has been found
+    long length = 0;                   // its length, a not per constant bit included
+    std::string how;                   // "search", "shrunk", "constructive" or "proved"
+    std::vector<std::string> program;  // the record's instructions, "xor 0,1", ...
+    int lower_bound = -1;              // the bound that holds; -1: none
+    bool shortest = false;             // the length meets the bound
+};
+struct held_sbox {
+    std::string name;
+    sbox_values sbox{};
+    sbox_values inverse{};
+    held_program direct, of_inverse;
+};
+
 class portfolio {
 public:
     explicit portfolio(const find_definition& d);
@@ -122,6 +138,11 @@ public:
     // report.html: per named S-box its analysis and heat maps, and its shortest program and its
     // inverse's as circuits and C code, with how each was found.
     std::string html() const;
+    // Per named S-box, what the findings hold for it and its inverse.
+    std::vector<held_sbox> found() const;
+    // The code of the program held for named S-box i (or its inverse) in a language of sbtool
+    // emit --lang, wired to compute it, as the find writes it; empty when none is held.
+    std::string code_of(size_t i, bool inverse, const std::string& lang) const;
     // The lines of the live table: one per named S-box, its best length and its inverse's and
     // the members that found them, then the members done per limit setting.
     std::vector<std::string> live_lines() const;

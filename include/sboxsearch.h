@@ -256,13 +256,13 @@ private:
 // Without "dir" the proof keeps no files.
 using prove_options = std::map<std::string, std::string>;
 
-// One option of a proof: its name, its value's name (empty for a flag) and its help.
-struct prove_option_help {
+// One option of a proof or a find: its name, its value's name (empty for a flag) and its help.
+struct option_help {
     std::string name;
     std::string value_name;
     std::string help;
 };
-std::vector<prove_option_help> prove_option_list();
+std::vector<option_help> prove_option_list();
 
 // One length decided for one S-box: whether a program of that many instructions computes it
 // (or one of the variants), after how many seconds and states visited.
@@ -311,6 +311,70 @@ public:
     // callback that throws ends the proof there, and the exception comes out of run().
     proof_summary run(const std::function<void(const proof_result&, const proof_length&)>& on_length = {});
     // Ends the proof soon, from any thread, losing the length in progress.
+    void cancel();
+
+private:
+    struct impl;
+    std::unique_ptr<impl> impl_;
+};
+
+// What a find is asked to do: sbtool find's options by their names without "--" ("time",
+// "threads", "members", "variants", "limits", "prove", "proofs", "lang", "dir", "resume"), each
+// with the text the command line takes ("90s" or "90", "2", "on"; "" for resume). Without
+// "dir" the find works in a temporary directory, removed when it ends.
+using find_options = std::map<std::string, std::string>;
+std::vector<option_help> find_option_list();
+
+// The program a find holds for an S-box (or its inverse): its length (a not per constant bit
+// included), how it was found ("search", "shrunk", "constructive" or "proved"), its
+// instructions as the record holds them, and the bound proven for the S-box (-1: none);
+// shortest when they meet.
+class found_program {
+public:
+    sbox values{};
+    std::string name;
+    bool found = false;
+    int length = -1;
+    std::string how;
+    std::vector<std::string> program;
+    int lower_bound = -1;
+    bool shortest = false;
+    std::shared_ptr<const found_program> inverse;  // the same for the inverse (null on the inverse's)
+
+    // The program as code in a language of emit ("c", "avx2", "neon", "verilog", "svg", ...),
+    // wired to compute exactly this S-box, as the find writes it; the library's error when
+    // no program has been found.
+    std::string code(const std::string& lang = "c") const;
+
+    struct source;  // what code() draws on
+    std::shared_ptr<const source> from;
+};
+
+// How a find ended: per named S-box what it holds, in the order given; find.txt's text.
+struct find_summary {
+    std::vector<found_program> sboxes;
+    bool cancelled = false;
+    bool all_done = false;  // every member "members" asks for is done
+    std::string fault;      // a member that ended within its pass unasked, named; else empty
+    std::string refusal;    // why proof files of "proofs" were refused; else empty
+    long members_done = 0;
+    std::string text;
+};
+
+// A find, as sbtool find runs it: members in processes of their own beside prove members and
+// helper tasks, until "time" or "members" says to end (or cancel()). Constructing it checks
+// the options and S-boxes and sets up its directory.
+class finder {
+public:
+    finder(const std::vector<sbox>& sboxes, const find_options& options = {}, const std::vector<std::string>& names = {});
+    ~finder();
+    finder(const finder&) = delete;
+    finder& operator=(const finder&) = delete;
+
+    // Runs the find on this thread; on_change hears of every change of the findings. A callback
+    // that throws ends the find there (its members stopped), and the exception comes out of run().
+    find_summary run(const std::function<void(const find_summary&)>& on_change = {});
+    // Ends the find soon, from any thread: the members running stop within their pass.
     void cancel();
 
 private:

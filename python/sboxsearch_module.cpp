@@ -11,7 +11,9 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -345,12 +347,13 @@ void define_search(py::module_& m) {
 
 // A proof's option from a Python value: True for a flag given (False and None leave it out),
 // a whole number or a string as the command line's text.
-void add_prove_option(sb::prove_options& o, const std::string& key, const py::handle& value) {
+void add_option(std::map<std::string, std::string>& o, const std::vector<sb::option_help>& table, const char* function,
+                const std::string& key, const py::handle& value) {
     std::string name = key;
     std::replace(name.begin(), name.end(), '_', '-');
     bool known = false;
-    for (const sb::prove_option_help& row : sb::prove_option_list()) known = known || row.name == name;
-    if (!known) throw py::type_error("prove() got an unexpected keyword argument '" + key + "'");
+    for (const sb::option_help& row : table) known = known || row.name == name;
+    if (!known) throw py::type_error(std::string(function) + "() got an unexpected keyword argument '" + key + "'");
     if (value.is_none() || (py::isinstance<py::bool_>(value) && !value.cast<bool>())) return;
     if (py::isinstance<py::bool_>(value))
         o[name] = "";
@@ -363,27 +366,74 @@ void add_prove_option(sb::prove_options& o, const std::string& key, const py::ha
         throw py::type_error(key + " takes a number or a string, not " + type_name(value));
 }
 
+// One S-box (single set), or a list of them.
+std::vector<sb::sbox> sboxes_of(const py::object& sboxes, bool& single) {
+    std::vector<sb::sbox> given;
+    single = py::isinstance<py::str>(sboxes) || !py::isinstance<py::sequence>(sboxes) ||
+             (py::len(sboxes) == 16 && PyIndex_Check(py::reinterpret_borrow<py::sequence>(sboxes)[0].ptr()));
+    if (single)
+        given.push_back(sbox_of(sboxes));
+    else
+        for (const py::handle& s : sboxes) given.push_back(sbox_of(s));
+    return given;
+}
+
+// A name, a list of names, or None.
+std::vector<std::string> names_of(const py::object& names) {
+    if (py::isinstance<py::str>(names)) return {names.cast<std::string>()};
+    if (names.is_none()) return {};
+    return names.cast<std::vector<std::string>>();
+}
+
+// Runs work() on a thread of its own with the GIL released while this thread checks for
+// signals every tenth of a second: a signal calls cancel() and, once work() has returned,
+// raises its exception (KeyboardInterrupt for Ctrl-C). work's own exception comes out here.
+void run_beside_signals(const std::function<void()>& work, const std::function<void()>& cancel) {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool done = false;
+    std::exception_ptr failure;
+    std::thread worker([&] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        std::lock_guard<std::mutex> hold(lock);
+        done = true;
+        changed.notify_all();
+    });
+    for (;;) {
+        {
+            py::gil_scoped_release released;
+            std::unique_lock<std::mutex> hold(lock);
+            if (changed.wait_for(hold, std::chrono::milliseconds(100), [&] { return done; })) break;
+        }
+        if (PyErr_CheckSignals() != 0) {
+            cancel();
+            py::gil_scoped_release released;
+            worker.join();
+            throw py::error_already_set();
+        }
+    }
+    {
+        py::gil_scoped_release released;
+        worker.join();
+    }
+    if (failure) std::rethrow_exception(failure);
+}
+
 // A proof as Python drives it: run() on a thread of its own with the GIL released, the calling
 // thread handing each length to on_length and checking for signals every tenth of a second, so
 // that Ctrl-C cancels the proof and raises KeyboardInterrupt; cancel() from any thread.
 class py_proof {
 public:
     py_proof(const py::object& sboxes, const py::object& names, const py::kwargs& options) {
-        std::vector<sb::sbox> given;
-        if (py::isinstance<py::str>(sboxes) || !py::isinstance<py::sequence>(sboxes) ||
-            (py::len(sboxes) == 16 && PyIndex_Check(py::reinterpret_borrow<py::sequence>(sboxes)[0].ptr()))) {
-            single_ = true;
-            given.push_back(sbox_of(sboxes));
-        } else {
-            for (const py::handle& s : sboxes) given.push_back(sbox_of(s));
-        }
-        std::vector<std::string> name_list;
-        if (py::isinstance<py::str>(names))
-            name_list.push_back(names.cast<std::string>());
-        else if (!names.is_none())
-            name_list = names.cast<std::vector<std::string>>();
+        const std::vector<sb::sbox> given = sboxes_of(sboxes, single_);
+        const std::vector<std::string> name_list = names_of(names);
         sb::prove_options o;
-        for (const auto& [key, value] : options) add_prove_option(o, key.cast<std::string>(), value);
+        const std::vector<sb::option_help> table = sb::prove_option_list();
+        for (const auto& [key, value] : options) add_option(o, table, "prove", key.cast<std::string>(), value);
         py::gil_scoped_release released;
         proof_ = std::make_unique<sb::proof>(given, o, name_list);
     }
@@ -392,43 +442,16 @@ public:
     py::object run(const py::object& on_length) {
         if (started_) throw sb::error(2, "a Prover runs once");
         started_ = true;
-        std::mutex lock;
-        std::condition_variable changed;
-        bool done = false;
         sb::proof_summary summary;
-        std::exception_ptr failure;
-        std::thread worker([&] {
-            try {
+        run_beside_signals(
+            [&] {
                 summary = proof_->run([&](const sb::proof_result& r, const sb::proof_length& l) {
                     if (on_length.is_none()) return;
                     py::gil_scoped_acquire gil;
                     on_length(py::cast(r), py::cast(l));
                 });
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            std::lock_guard<std::mutex> hold(lock);
-            done = true;
-            changed.notify_all();
-        });
-        for (;;) {
-            {
-                py::gil_scoped_release released;
-                std::unique_lock<std::mutex> hold(lock);
-                if (changed.wait_for(hold, std::chrono::milliseconds(100), [&] { return done; })) break;
-            }
-            if (PyErr_CheckSignals() != 0) {
-                proof_->cancel();
-                py::gil_scoped_release released;
-                worker.join();
-                throw py::error_already_set();
-            }
-        }
-        {
-            py::gil_scoped_release released;
-            worker.join();
-        }
-        if (failure) std::rethrow_exception(failure);
+            },
+            [&] { proof_->cancel(); });
         summary_ = summary;
         if (single_) return py::cast(summary.sboxes.front());
         return py::cast(summary.sboxes);
@@ -444,10 +467,11 @@ private:
     sb::proof_summary summary_;
 };
 
-// The keyword arguments of a proof, for the docstrings: one line each from the option table.
-std::string prove_keywords_help() {
+// The keyword arguments of a proof or a find, for the docstrings: one line each from the
+// option table.
+std::string keywords_help(const std::vector<sb::option_help>& table) {
     std::string text;
-    for (const sb::prove_option_help& row : sb::prove_option_list()) {
+    for (const sb::option_help& row : table) {
         std::string key = row.name;
         std::replace(key.begin(), key.end(), '-', '_');
         std::string help = row.help;
@@ -499,7 +523,7 @@ void define_prove(py::module_& m) {
         .def("__repr__", [](const py::handle& self) {
             return fields_repr(self, "ProofResult", {"sbox", "name", "lower_bound", "shortest", "program"});
         });
-    const std::string keywords = prove_keywords_help();
+    const std::string keywords = keywords_help(sb::prove_option_list());
     py::class_<py_proof>(m, "Prover",
                          ("A proof of the shortest programs of S-boxes, as sbtool prove makes it: Prover(sboxes,\n"
                           "names=None, **options), then run(on_length=None) once; cancel() from any thread ends it\n"
@@ -521,6 +545,111 @@ void define_prove(py::module_& m) {
         ("The shortest program of an S-box (or of each in a list) and the proof that none is shorter, as\n"
          "sbtool prove decides it: a ProofResult (a list for a list). Ctrl-C cancels it and raises\n"
          "KeyboardInterrupt. Keyword arguments, as sbtool prove's options (without dir no files are kept):\n" +
+         keywords)
+            .c_str());
+}
+
+// A find as Python drives it, as a proof is: run() beside the signal checks, cancel() from any
+// thread.
+class py_finder {
+public:
+    py_finder(const py::object& sboxes, const py::object& names, const py::kwargs& options) {
+        const std::vector<sb::sbox> given = sboxes_of(sboxes, single_);
+        const std::vector<std::string> name_list = names_of(names);
+        sb::find_options o;
+        const std::vector<sb::option_help> table = sb::find_option_list();
+        for (const auto& [key, value] : options) add_option(o, table, "find", key.cast<std::string>(), value);
+        py::gil_scoped_release released;
+        finder_ = std::make_unique<sb::finder>(given, o, name_list);
+    }
+
+    // The find to its end; a FoundProgram (a list of them for a list of S-boxes).
+    py::object run(const py::object& on_change) {
+        sb::find_summary summary;
+        run_beside_signals(
+            [&] {
+                summary = finder_->run([&](const sb::find_summary& now) {
+                    if (on_change.is_none()) return;
+                    py::gil_scoped_acquire gil;
+                    on_change(py::cast(now.sboxes));
+                });
+            },
+            [&] { finder_->cancel(); });
+        if (single_) return py::cast(summary.sboxes.front());
+        return py::cast(summary.sboxes);
+    }
+
+    void cancel() { finder_->cancel(); }
+
+private:
+    std::unique_ptr<sb::finder> finder_;
+    bool single_ = false;
+};
+
+// A found program in a notebook: its length and bound, and its circuit.
+std::string found_html(const sb::found_program& p) {
+    std::string name = p.name.empty() ? sb::hex(p.values) : p.name;
+    std::string safe;
+    for (char c : name) safe += c == '<' ? "&lt;" : c == '>' ? "&gt;" : c == '&' ? "&amp;" : std::string(1, c);
+    if (!p.found) return "<div><b>" + safe + "</b>: no program found yet</div>";
+    std::string html = "<div><b>" + safe + "</b>: " + std::to_string(p.length) + " instructions (" + p.how +
+                       "), lower bound " + (p.lower_bound < 0 ? std::string("unknown") : std::to_string(p.lower_bound)) +
+                       (p.shortest ? ", shortest" : "") + "<br>";
+    const std::string svg = p.code("svg");
+    const size_t start = svg.find("<svg");
+    return html + (start == std::string::npos ? "" : svg.substr(start)) + "</div>";
+}
+
+void define_find(py::module_& m) {
+    const auto optional = [](int v) -> py::object { return v < 0 ? py::object(py::none()) : py::int_(v); };
+    py::class_<sb::found_program>(
+        m, "FoundProgram",
+        "The program a find holds for an S-box (or its inverse): length (None while none is found), how\n"
+        "(search, shrunk, constructive or proved), program, lower_bound (None: none proven), shortest,\n"
+        "code(lang) as emit writes it, and inverse, the same for the inverse.")
+        .def_property_readonly("sbox", [](const sb::found_program& p) { return sb::hex(p.values); })
+        .def_readonly("name", &sb::found_program::name)
+        .def_readonly("found", &sb::found_program::found)
+        .def_property_readonly("length", [optional](const sb::found_program& p) { return optional(p.length); })
+        .def_readonly("how", &sb::found_program::how)
+        .def_readonly("program", &sb::found_program::program)
+        .def_property_readonly("lower_bound", [optional](const sb::found_program& p) { return optional(p.lower_bound); })
+        .def_readonly("shortest", &sb::found_program::shortest)
+        .def_property_readonly("inverse",
+                               [](const sb::found_program& p) -> py::object {
+                                   if (!p.inverse) return py::none();
+                                   return py::cast(*p.inverse);
+                               })
+        .def("code", &sb::found_program::code, py::arg("lang") = "c",
+             "The program as code in a language of emit (c, sse2, avx2, neon, asm, arm64, riscv64, verilog,\n"
+             "vhdl, python, dot or svg), wired to compute exactly this S-box.")
+        .def("_repr_html_", &found_html)
+        .def("__repr__", [](const py::handle& self) {
+            return fields_repr(self, "FoundProgram", {"sbox", "name", "length", "lower_bound", "shortest", "how"});
+        });
+    const std::string keywords = keywords_help(sb::find_option_list());
+    py::class_<py_finder>(m, "Finder",
+                          ("A find, as sbtool find runs it: Finder(sboxes, names=None, **options), then\n"
+                           "run(on_change=None) once; cancel() from any thread ends it soon. Options, as sbtool\n"
+                           "find's (without dir it works in a temporary directory):\n" +
+                           keywords)
+                              .c_str())
+        .def(py::init<const py::object&, const py::object&, const py::kwargs&>(), py::arg("sboxes"),
+             py::arg("names") = py::none())
+        .def("run", &py_finder::run, py::arg("on_change") = py::none(),
+             "Runs the find until time or members say to end (or cancel); on_change(list of FoundProgram)\n"
+             "whenever the findings change. Returns a FoundProgram, or a list for a list of S-boxes.")
+        .def("cancel", &py_finder::cancel, "Ends the find soon (from any thread).");
+    m.def(
+        "find",
+        [](const py::object& sboxes, const py::object& names, const py::object& on_change, const py::kwargs& options) {
+            return py_finder(sboxes, names, options).run(on_change);
+        },
+        py::arg("sboxes"), py::arg("names") = py::none(), py::arg("on_change") = py::none(),
+        ("The shortest program found for an S-box (or each in a list) and its inverse, as sbtool find\n"
+         "finds them with prove members beside the search: a FoundProgram (a list for a list). Give it\n"
+         "time or members, or it runs until Ctrl-C, which cancels it and raises KeyboardInterrupt.\n"
+         "Keyword arguments, as sbtool find's options (without dir a temporary directory is used):\n" +
          keywords)
             .c_str());
 }
@@ -607,4 +736,5 @@ PYBIND11_MODULE(sboxsearch, m) {
     define_search(m);
     define_functions(m);
     define_prove(m);
+    define_find(m);
 }

@@ -257,3 +257,26 @@ def test_a_proof_is_sbtools_and_ends_when_cancelled(tmp_path):
         with pytest.raises(raised, match=re.escape(says)):
             call()
     assert "up_to (N)" in sb.prove.__doc__ and "time_each (DURATION)" in sb.Prover.__doc__
+
+
+def test_a_find_gives_checked_programs_with_their_bounds_and_ends_when_cancelled(tmp_path):
+    temporary = lambda: {d for d in os.listdir("/tmp") if d.startswith("sboxsearch-find-")}
+    before = temporary()
+    finder, heard = sb.Finder([PRESENT], names=["PRESENT"], threads=2), []
+    threading.Timer(10, finder.cancel).start()
+    [found] = finder.run(on_change=heard.append)
+    assert heard and {p.name for p in heard[-1]} == {"PRESENT"}
+    for p, sbox in [(found, PRESENT), (found.inverse, sb.hex(sb.analyze(PRESENT).inverse))]:
+        assert p.sbox == sbox and p.found and p.how in ("search", "shrunk", "constructive", "proved")
+        assert p.lower_bound is not None and p.lower_bound <= p.length == len(p.program) and p.shortest == (
+            p.lower_bound == p.length)
+        assert "(0x%s)" % sbox in p.code("c") and "<svg" in p._repr_html_()
+    assert found.inverse.inverse is None and temporary() == before, "its temporary folder is gone"
+    with pytest.raises(sb.Error, match=re.escape("unknown language \"x\"")):
+        found.code("x")
+    for call, raised, says in [(lambda: sb.find("0123456789abcde0"), sb.Error, "not a bijection"),
+                               (lambda: sb.find(PRESENT, members=0), sb.Error, "--members takes a whole number"),
+                               (lambda: sb.find(PRESENT, tim=3), TypeError, "unexpected keyword argument 'tim'")]:
+        with pytest.raises(raised, match=re.escape(says)):
+            call()
+    assert "members (M)" in sb.find.__doc__
