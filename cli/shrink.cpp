@@ -50,7 +50,7 @@ std::string shrunk_record(long number, long row, const machine::program& before,
     o.seconds = seconds;
     try {
         shrink_program(program, locks, o);
-    } catch (const std::invalid_argument& e) {
+    } catch (const tool_error& e) {
         data_error(where + ": " + e.what());
     }
     if (computed_sbox(program, locks) != computed_sbox(before, original_locks))

@@ -3,6 +3,9 @@
 // are shortened between waypoints; the cheapest path of all is written out and the shrinker
 // shortens it.
 #include <algorithm>
+
+#include "foundation/out_of_memory.h"
+#include "include/sboxsearch.h"
 #include <chrono>
 #include <stdexcept>
 
@@ -199,7 +202,7 @@ constructed_program constructive_program(const sbox_table& sbox, const construct
     const auto start = std::chrono::steady_clock::now();
     int seen = 0;
     for (int v : sbox) {
-        if (v < 0 || v > 15 || (seen >> v & 1)) throw std::invalid_argument("the S-box is not a bijection of 0..15");
+        if (v < 0 || v > 15 || (seen >> v & 1)) throw sboxsearch::error(1, "the S-box is not a bijection of 0..15");
         seen |= 1 << v;
     }
     const std::vector<sbox_table> bases = bases_of(sbox, allowed);
@@ -240,13 +243,13 @@ constructed_program constructive_program(const sbox_table& sbox, const construct
     step_writer writer;
     for (const reversible_step& s : steps) writer.write(s, out.program);
     if (!rename_inputs(out.program, out.computes, out.locks))
-        throw std::logic_error("the steps do not reach the S-box in any input order");
+        broken_invariant("the steps do not reach the S-box in any input order");
     out.unshrunk_length = static_cast<long>(out.program.size());
     shrink_options shrink;
     shrink.seconds = budget.shrink_seconds;
     shrink_program(out.program, out.locks, shrink);
     if (computed_sbox(out.program, out.locks) != out.computes)
-        throw std::logic_error("the constructed program does not compute its S-box");
+        broken_invariant("the constructed program does not compute its S-box");
     out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return out;
 }

@@ -55,7 +55,7 @@ struct constructed_program {
 };
 
 // A program for a bijective S-box (or one of the variants allowed), checked on all 16 inputs.
-// Throws std::invalid_argument when sbox is not a bijection of 0..15.
+// Throws the library's error (bad data) when sbox is not a bijection of 0..15.
 constructed_program constructive_program(const sbox_table& sbox, const construct_variants& variants,
                                          const construct_budget& budget);
 
@@ -70,7 +70,7 @@ struct shrink_options {
 // Shortens the program without changing the words its locked registers hold at its end
 // (locks may move to other registers): drops dead instructions, folds register copies away and
 // replaces windows by shorter sequences found by exhaustive search. Never lengthens it.
-// Throws std::invalid_argument for a program that names a register outside 0..4 or an
+// Throws the library's error (bad data) for a program that names a register outside 0..4 or an
 // opcode outside or..not, or whose locks are not four distinct registers 0..4.
 void shrink_program(machine::program& program, std::array<int, 4>& locks, const shrink_options& options);
 

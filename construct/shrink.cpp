@@ -3,6 +3,9 @@
 // leaves the registers read afterwards with the same values; the search for one is exhaustive
 // over the machine's instructions up to a few of them.
 #include <algorithm>
+
+#include "foundation/out_of_memory.h"
+#include "include/sboxsearch.h"
 #include <chrono>
 #include <stdexcept>
 
@@ -204,20 +207,20 @@ void shrink_program(machine::program& program, std::array<int, 4>& locks, const 
     for (const machine::instruction& x : program)
         if (static_cast<int>(x.op) >= machine::opcode_count || x.d >= machine::register_count ||
             (x.op != machine::opcode::not_op && x.s >= machine::register_count))
-            throw std::invalid_argument("\"" + machine::text(x) + "\" is not an instruction of the five-register machine");
+            throw sboxsearch::error(1, "\"" + machine::text(x) + "\" is not an instruction of the five-register machine");
     int used = 0;
     for (int r : locks) {
         if (r < 0 || r >= machine::register_count || (used >> r & 1))
-            throw std::invalid_argument("the output registers are not four distinct registers 0..4");
+            throw sboxsearch::error(1, "the output registers are not four distinct registers 0..4");
         used |= 1 << r;
     }
     const std::vector<machine_point> original = trace(program);
-    if (original.empty()) throw std::invalid_argument("the program reads register 4 before writing it");
+    if (original.empty()) throw sboxsearch::error(1, "the program reads register 4 before writing it");
     std::array<uint16_t, 4> goal{};
     for (int i = 0; i < 4; ++i) goal[i] = original.back().reg[locks[i]];
     for (int i = 0; i < 4; ++i)
         for (int k = 0; k < i; ++k)
-            if (goal[i] == goal[k]) throw std::invalid_argument("two output registers hold the same word");
+            if (goal[i] == goal[k]) throw sboxsearch::error(1, "two output registers hold the same word");
 
     const auto start = std::chrono::steady_clock::now();
     auto out_of_time = [&] {
@@ -243,7 +246,7 @@ void shrink_program(machine::program& program, std::array<int, 4>& locks, const 
         }
     }
     std::array<int, 4> final_locks{};
-    if (!keeps_goal(program, goal, final_locks)) throw std::logic_error("the shrinker lost an output word");
+    if (!keeps_goal(program, goal, final_locks)) broken_invariant("the shrinker lost an output word");
     // Locks stay where they were when those registers still hold the goal words.
     bool same = true;
     for (int i = 0; i < 4; ++i) same &= machine::run(program).at(locks[i]) == goal[i];

@@ -25,7 +25,7 @@ std::string constructive_record(const helper_task& task) {
     budget.states_per_side = construct_states;
     const constructed_program c = constructive_program(task.sbox, {false}, budget);
     if (computed_sbox(c.program, c.locks) != task.sbox)
-        throw std::logic_error("the constructive program does not compute " + hex_text(task.sbox));
+        broken_invariant("the constructive program does not compute " + hex_text(task.sbox));
     return program_record(task.number, 0, search_program(c.program), c.locks, "", "");
 }
 
@@ -44,7 +44,7 @@ std::string shrunk_record(const helper_task& task) {
     shrink_program(program, locks, o);
     if (program.size() >= before.size()) return "";
     if (computed_sbox(program, locks) != computed_sbox(before, r.locks))
-        throw std::logic_error("the shrunk program of record " + std::to_string(r.number) +
+        broken_invariant("the shrunk program of record " + std::to_string(r.number) +
                                " computes another S-box");
     std::string inverse_line, perm_line;
     for (const inverse_entry& e : r.inverses) inverse_line += " in " + std::to_string(e.row);

@@ -16,6 +16,7 @@
 #include "formats/json.h"
 #include "formats/names.h"
 #include "formats/tool.h"
+#include "foundation/out_of_memory.h"
 
 namespace {
 
@@ -331,7 +332,7 @@ void portfolio::take_helper_record(const std::string& text, uint64_t rank) {
     located_record located;
     std::string problem;
     if (raws.size() != 1 || !parse_record(raws[0], located.fields, problem) || !computes_printed_sbox(located.fields))
-        throw std::logic_error("a helper's record does not parse or compute its S-box: " + problem);
+        broken_invariant("a helper's record does not parse or compute its S-box: " + problem);
     located.rank = rank;
     const record_kind kind = kind_of(located);
     const bool shrunk = kind == record_kind::shrunk;

@@ -1,5 +1,7 @@
 #include "search/walk.h"
 
+#include "include/sboxsearch.h"
+
 #include <time.h>
 
 #include <algorithm>
@@ -256,7 +258,7 @@ walk_threads::walk_threads(walk_channel& channel, run_context& run, int threads,
     } catch (const std::system_error& error) {
         channel.close();
         for (std::thread& r : runners_) r.join();
-        throw std::runtime_error(std::string("cannot start a search thread: ") + error.what());
+        throw sboxsearch::error(1, std::string("cannot start a search thread: ") + error.what());
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "child_process.h"
 #include "construct/construct.h"
+#include "include/sboxsearch.h"
 #include "formats/program_record.h"
 #include "formats/record.h"
 #include "formats/sbox_text.h"
@@ -103,7 +104,7 @@ TEST(Construct, MeetsNearTheIdentityWithTheCheapestSteps) {
     }
     EXPECT_THROW(constructive_program(sbox_table{0, 0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, {true},
                                       construct_budget{}),
-                 std::invalid_argument);
+                 sboxsearch::error);
 }
 
 TEST(Shrink, KeepsTheOutputsAndNeverLengthens) {
@@ -139,7 +140,7 @@ TEST(Shrink, KeepsTheOutputsAndNeverLengthens) {
     for (const auto& row : refused) {
         machine::program program = row.program;
         std::array<int, 4> locks = row.locks;
-        EXPECT_THROW(shrink_program(program, locks, {}), std::invalid_argument);
+        EXPECT_THROW(shrink_program(program, locks, {}), sboxsearch::error);
     }
 }
 
