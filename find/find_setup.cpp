@@ -18,33 +18,33 @@
 namespace {
 
 const std::vector<find_option> table = {
-    {"dir", "DIR", false,
+    {"dir", "DIR",
      "where the find keeps its files (default: the current directory; made\n"
      "when it does not exist)",
      [](find_options& o, const std::string& t) {
          o.dir = t;
      }},
-    {"threads", "N", false,
+    {"threads", "N",
      "members at once, each in a process of its own (default: the cores\n"
      "this process may use)",
      [](find_options& o, const std::string& t) {
          o.threads = static_cast<int>(whole_number_value("threads", t, 1, 4096));
          o.threads_given = true;
      }},
-    {"time", "DURATION", false,
+    {"time", "DURATION",
      "end after DURATION: 90s, 10m, 2h or plain seconds; the members then\n"
      "running are stopped within their pass",
      [](find_options& o, const std::string& t) {
          o.bounds.seconds = duration_value("time", t);
          o.time_given = t;
      }},
-    {"members", "M", false,
+    {"members", "M",
      "end once members 0..M-1 are done (with --resume, those of earlier runs\n"
      "count), and the constructions and shrinks with them",
      [](find_options& o, const std::string& t) {
          o.bounds.members = whole_number_value("members", t, 1, 1000000000);
      }},
-    {"variants", "LIST", false,
+    {"variants", "LIST",
      "the variants searched for: none, or some of inverse, perms, in-xor and\n"
      "out-xor separated by commas (default inverse,perms; see sbtool targets).\n"
      "With in-xor or out-xor a program also counts for an S-box when it\n"
@@ -54,7 +54,7 @@ const std::vector<find_option> table = {
          o.variants = read_variants(t);
          o.variants_given = true;
      }},
-    {"limits", "LIST", false,
+    {"limits", "LIST",
      "the limit settings, cheapest first: lengths (5 to 20) separated by\n"
      "commas, each with deadlines A,B,C after a slash, or without them the\n"
      "deadlines length-9, length-5, length-2: 16,17,18 or 16,17/8,12,15,19\n"
@@ -63,7 +63,7 @@ const std::vector<find_option> table = {
          o.settings = read_limit_settings(t);
          o.limits_given = true;
      }},
-    {"prove", "on|off", false,
+    {"prove", "on|off",
      "prove members beside the search's (default on): the prover decides,\n"
      "for each S-box and its inverse with the input bits in any order, one\n"
      "length after another from its start bound, each in a member of its own\n"
@@ -76,7 +76,7 @@ const std::vector<find_option> table = {
          o.proving = t == "on";
          o.prove_given = true;
      }},
-    {"proofs", "DIR", true,
+    {"proofs", "DIR",
      "read DIR/prove.json, which sbtool prove --dir DIR writes: beside each\n"
      "length, \"proven >= B\" for a bound proven with at least the find's\n"
      "variants, and \"shortest\" when the length meets it; given several\n"
@@ -85,8 +85,9 @@ const std::vector<find_option> table = {
      [](find_options& o, const std::string& t) {
          if (t.empty()) usage_error("--proofs takes the directory of a sbtool prove");
          o.proofs.push_back(t);
-     }},
-    {"lang", "LIST", false,
+     },
+     true},
+    {"lang", "LIST",
      "also write each S-box's code in these languages of sbtool emit --lang,\n"
      "separated by commas (sse2,avx2,verilog,...): NAME.sse2.c, NAME.avx2.c,\n"
      "NAME.neon.c, NAME.x86_64.s (asm), NAME.arm64.s, NAME.riscv64.s, NAME.v,\n"
@@ -96,7 +97,7 @@ const std::vector<find_option> table = {
          o.langs = read_languages(t);
          o.langs_given = t;
      }},
-    {"resume", nullptr, false,
+    {"resume", nullptr,
      "go on with the find in DIR (its S-boxes, variants and limits are kept\n"
      "there in sboxes.txt, variants.txt and limits.txt)",
      [](find_options& o, const std::string& t) {
@@ -134,34 +135,20 @@ const std::vector<find_option>& find_option_table() {
 }
 
 std::vector<option_spec> find_option_specs() {
-    std::vector<option_spec> specs;
-    for (const find_option& row : table) specs.push_back({row.flag, row.value_name});
-    return specs;
+    return option_specs(table);
 }
 
 std::string find_options_help() {
-    std::string help;
-    for (const find_option& row : table) help += option_help_lines(row.flag, row.value_name, row.help);
-    return help + files_help;
+    return options_help(table) + files_help;
 }
 
 void set_find_option(find_options& o, const std::string& flag, const std::string& text) {
-    for (const find_option& row : table)
-        if (flag == row.flag) return row.store(o, text);
-    usage_error("sbtool find has no option --" + printable(flag));
+    if (!set_option(o, table, flag, text)) usage_error("sbtool find has no option --" + printable(flag));
 }
 
 find_options read_find_options(const command_line& line) {
     find_options o;
-    for (const find_option& row : table) {
-        if (!row.value_name) {
-            if (line.flag(row.flag)) row.store(o, "");
-        } else if (row.repeatable) {
-            for (const std::string& value : line.values_of(row.flag)) row.store(o, value);
-        } else if (line.has(row.flag)) {
-            row.store(o, line.value_or(row.flag, ""));
-        }
-    }
+    read_options(line, table, o);
     if (!o.threads_given) o.threads = default_threads();
     if (!o.resume) require_operands(line, 1, SIZE_MAX, {"SBOX"});
     o.named = expand_sbox_args(line.operands, true);

@@ -32,16 +32,7 @@ struct find_options {
     find_options();
 };
 
-// One option of a find: its flag and value on the command line (and its keyword in Python),
-// whether it may be given several times, its help after the option column ("\n" between
-// lines), and how its text is read into the options (a usage error naming the flag otherwise).
-struct find_option {
-    const char* flag;
-    const char* value_name;  // nullptr for a flag
-    bool repeatable;
-    const char* help;
-    void (*store)(find_options&, const std::string& text);
-};
+using find_option = option_row<find_options>;
 
 // Every option of a find, in the order of the help.
 const std::vector<find_option>& find_option_table();

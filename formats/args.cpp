@@ -125,20 +125,6 @@ double duration_value(const std::string& option, const std::string& text) {
     return static_cast<double>(std::stol(number)) * scale;
 }
 
-double seconds_option(const command_line& line, const std::string& fallback) {
-    const std::string text = line.value_or("time", fallback);
-    size_t used = 0;
-    double value = -1;
-    try {
-        value = std::stod(text, &used);
-    } catch (const std::exception&) {
-        used = 0;
-    }
-    if (used != text.size() || !(value >= 0 && value <= 86400))
-        usage_error("--time takes seconds from 0 to 86400, not \"" + printable(text) + "\"");
-    return value;
-}
-
 std::string option_help_lines(const char* flag, const char* value_name, const std::string& help) {
     constexpr size_t column = 20;
     std::string head = std::string("  --") + flag + (value_name ? std::string(" ") + value_name : "");

@@ -58,5 +58,58 @@ double duration_value(const std::string& option, const std::string& text);
 // One option's lines in a help: "  --FLAG VALUE" and the help from column 20 on (on the next
 // line when the flag is longer), each further line of help indented to column 20.
 std::string option_help_lines(const char* flag, const char* value_name, const std::string& help);
-// Seconds from 0 to 86400 (a fraction allowed) given to --time, or fallback when it is not given.
-double seconds_option(const command_line& line, const std::string& fallback);
+
+// One option of a command's table: its flag and value on the command line (and its keyword in
+// the library and Python), its help after the option column ("\n" between lines), how its text
+// is read into the options (a usage error naming the flag when it is not what the option
+// takes), and whether it may be given several times (each value read in turn).
+template <class Options>
+struct option_row {
+    const char* flag;
+    const char* value_name;  // nullptr for a flag
+    const char* help;
+    void (*store)(Options&, const std::string& text);
+    bool repeatable = false;
+};
+
+// The table for parse_command_line.
+template <class Options>
+std::vector<option_spec> option_specs(const std::vector<option_row<Options>>& table) {
+    std::vector<option_spec> specs;
+    for (const option_row<Options>& row : table) specs.push_back({row.flag, row.value_name});
+    return specs;
+}
+
+// The help lines of every option of the table.
+template <class Options>
+std::string options_help(const std::vector<option_row<Options>>& table) {
+    std::string help;
+    for (const option_row<Options>& row : table) help += option_help_lines(row.flag, row.value_name, row.help);
+    return help;
+}
+
+// Reads the options given on a command line into o, in the table's order.
+template <class Options>
+void read_options(const command_line& line, const std::vector<option_row<Options>>& table, Options& o) {
+    for (const option_row<Options>& row : table) {
+        if (!row.value_name) {
+            if (line.flag(row.flag)) row.store(o, "");
+        } else if (row.repeatable) {
+            for (const std::string& value : line.values_of(row.flag)) row.store(o, value);
+        } else if (line.has(row.flag)) {
+            row.store(o, line.value_or(row.flag, ""));
+        }
+    }
+}
+
+// Sets the option of the table with this flag from text; false when the table has none.
+template <class Options>
+bool set_option(Options& o, const std::vector<option_row<Options>>& table, const std::string& flag,
+                const std::string& text) {
+    for (const option_row<Options>& row : table)
+        if (flag == row.flag) {
+            row.store(o, text);
+            return true;
+        }
+    return false;
+}

@@ -148,29 +148,20 @@ const std::vector<proof_option>& proof_option_table() {
 }
 
 std::vector<option_spec> proof_option_specs() {
-    std::vector<option_spec> specs;
-    for (const proof_option& row : table) specs.push_back({row.flag, row.value_name});
-    return specs;
+    return option_specs(table);
 }
 
 std::string proof_options_help() {
-    std::string help;
-    for (const proof_option& row : table) help += option_help_lines(row.flag, row.value_name, row.help);
-    return help;
+    return options_help(table);
 }
 
 void set_proof_option(proof_options& o, const std::string& flag, const std::string& text) {
-    for (const proof_option& row : table)
-        if (flag == row.flag) return row.store(o, text);
-    usage_error("sbtool prove has no option --" + printable(flag));
+    if (!set_option(o, table, flag, text)) usage_error("sbtool prove has no option --" + printable(flag));
 }
 
 proof_options read_proof_options(const command_line& line) {
     proof_options o;
-    for (const proof_option& row : table) {
-        if (row.value_name ? line.has(row.flag) : line.flag(row.flag))
-            row.store(o, row.value_name ? line.value_or(row.flag, "") : std::string());
-    }
+    read_options(line, table, o);
     return o;
 }
 

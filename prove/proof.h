@@ -36,15 +36,7 @@ struct proof_options {
     proof_options();
 };
 
-// One option of a proof: its flag and value on the command line (and its keyword in Python),
-// its help after the option column ("\n" between lines), and how its text is read into the
-// options (a usage error naming the flag when it is not what the option takes).
-struct proof_option {
-    const char* flag;
-    const char* value_name;  // nullptr for a flag
-    const char* help;
-    void (*store)(proof_options&, const std::string& text);
-};
+using proof_option = option_row<proof_options>;
 
 // Every option of a proof, in the order of the help.
 const std::vector<proof_option>& proof_option_table();

@@ -68,7 +68,7 @@ TEST(ConstructCommand, RecordsPassCheckEmitAndShrink) {
         const char* says;
     } refusals[] = {
         {{"construct"}, 2, "missing"},
-        {{"construct", "--time", "soon", "c56b90ad3ef84712"}, 2, "--time takes seconds"},
+        {{"construct", "--time", "soon", "c56b90ad3ef84712"}, 2, "--time takes a duration"},
         {{"construct", "--variants", "outputs", "c56b90ad3ef84712"}, 2, "--variants takes"},
         {{"construct", "c56b90ad3ef84711"}, 1, ""},
         {{"shrink", "--sbox", "c56b90ad3ef84712", "program.txt"}, 1, "no register holds output bit"},
