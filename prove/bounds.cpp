@@ -73,7 +73,15 @@ target_bounds::target_bounds(const std::vector<coordinate_set>& targets, const p
 // Every instruction writes one register, so it adds at most one target word: a target with m
 // words missing needs at least m instructions. The registers' words are counted per target
 // with three bit-planes of a counter (a word counts once however many registers hold it).
-verdict target_bounds::judge(const machine_state& s, int left) const {
+//
+// With no instruction to spare for any target (every target misses at least `left` words), a
+// program of at most `left` instructions reaches a target t only with exactly `left`, each of
+// them the last writer of a register that ends holding one of t's missing words (the missing
+// words need distinct registers, and so distinct last writers). So its first instruction
+// writes a missing word of t and keeps it to the end: must_write names the targets for which
+// that can still happen (those still_open leaves), and the walk tries only such instructions.
+verdict target_bounds::judge(const machine_state& s, int left, uint64_t& must_write) const {
+    must_write = 0;
     const int used = s.spare_in_use ? register_count : register_count - 1;
     uint64_t b0 = 0, b1 = 0, b2 = 0;
     for (int i = 0; i < used; i++) {
@@ -95,8 +103,19 @@ verdict target_bounds::judge(const machine_state& s, int left) const {
         if (missing[m] != 0) return verdict::open;
     const uint64_t tight = left <= 4 ? missing[left] : 0;
     const uint64_t one_spare = cuts_.two_step && left >= 2 && left <= 5 ? missing[left - 1] : 0;
-    if (tight != 0 && still_open(s, used, tight) != 0) return verdict::open;
+    const uint64_t tight_open = tight != 0 ? still_open(s, used, tight) : 0;
+    if (tight_open != 0) {
+        // Without the one-step cut the walk tries every instruction; with a target that has an
+        // instruction to spare, too (rather than paying for the two-step test to narrow it).
+        must_write = cuts_.one_step && one_spare == 0 ? tight_open : 0;
+        return verdict::open;
+    }
     return one_spare != 0 && within_two_steps(s, used, one_spare) ? verdict::open : verdict::cut;
+}
+
+verdict target_bounds::judge(const machine_state& s, int left) const {
+    uint64_t must_write;
+    return judge(s, left, must_write);
 }
 
 // A target with m = left - 1 words missing has one instruction to spare: if its first missing

@@ -30,6 +30,19 @@ public:
     // reached: the registers hold a target set; cut: no program of at most `left` more
     // instructions reaches one; open otherwise.
     verdict judge(const machine_state& s, int left) const;
+    // The same; when open, must_write is 0 or the targets one of which every program of at most
+    // `left` instructions from s reaches with its first instruction writing a missing word of it
+    // (see writes_missing_word).
+    verdict judge(const machine_state& s, int left, uint64_t& must_write) const;
+    // Whether word w, written into some register of s, is a word that one of the targets in the
+    // mask has and s does not hold.
+    bool writes_missing_word(const machine_state& s, uint16_t w, uint64_t targets) const {
+        if ((targets_holding(w) & targets) == 0) return false;
+        const int used = s.spare_in_use ? register_count : register_count - 1;
+        for (int i = 0; i < used; i++)
+            if (s.words[i] == w) return false;
+        return true;
+    }
     // The smallest `left` that judge does not cut at the start state.
     int start_bound() const;
 

@@ -31,8 +31,11 @@ constexpr uint64_t poll_interval = 1024;
 //   mov the child is dropped when its registers no longer tell the inputs apart. Every later
 //   word is a function of the registers' words, so no bijection (no target set: the
 //   coordinates of a bijection tell the inputs apart) can be made from such a state.
+// - With must_write (not 0), only instructions that write a missing word of one of those
+//   targets (target_bounds::judge says why nothing else can begin a program).
 template <typename F>
-bool for_each_move(const machine_state& s, bool injectivity, F&& f) {
+bool for_each_move(const machine_state& s, bool injectivity, const target_bounds& bounds, uint64_t must_write, F&& f) {
+    const auto useful = [&](uint16_t w) { return must_write == 0 || bounds.writes_missing_word(s, w, must_write); };
     const int used = s.spare_in_use ? register_count : register_count - 1;
     int first[register_count];  // the lowest register holding the same word
     for (int r = 0; r < used; r++) {
@@ -45,7 +48,7 @@ bool for_each_move(const machine_state& s, bool injectivity, F&& f) {
         if (first[d] != d) continue;
         machine_state child = s;
         child.words[d] = static_cast<uint16_t>(~s.words[d]);
-        if (f(instruction{opcode::not_op, static_cast<uint8_t>(d), 0}, child)) return true;
+        if (useful(child.words[d]) && f(instruction{opcode::not_op, static_cast<uint8_t>(d), 0}, child)) return true;
         bool zeroed = false;
         for (int src = 0; src < used; src++) {
             if (src == d) continue;
@@ -53,6 +56,7 @@ bool for_each_move(const machine_state& s, bool injectivity, F&& f) {
             if (a == b) {
                 if (zeroed) continue;
                 zeroed = true;
+                if (!useful(0)) continue;
                 child.words[d] = 0;
                 if (f(instruction{opcode::xor_op, static_cast<uint8_t>(d), static_cast<uint8_t>(src)}, child))
                     return true;
@@ -63,7 +67,7 @@ bool for_each_move(const machine_state& s, bool injectivity, F&& f) {
                                          static_cast<uint16_t>(a ^ b), b};
             for (int op = 0; op < 4; op++) {
                 const bool lossy = op != static_cast<int>(opcode::xor_op);
-                if (results[op] == a || (lossy && only_bijective)) continue;
+                if (results[op] == a || (lossy && only_bijective) || !useful(results[op])) continue;
                 child.words[d] = results[op];
                 if (lossy && injectivity && !separates_inputs(child)) continue;
                 if (f(instruction{static_cast<opcode>(op), static_cast<uint8_t>(d), static_cast<uint8_t>(src)}, child))
@@ -71,7 +75,7 @@ bool for_each_move(const machine_state& s, bool injectivity, F&& f) {
             }
         }
     }
-    if (!s.spare_in_use)
+    if (!s.spare_in_use && must_write == 0)
         for (int src = 0; src < used; src++) {
             if (first[src] != src) continue;
             machine_state child = s;
@@ -112,20 +116,21 @@ public:
 
     result walk(const machine_state& s, int left, int depth) {
         if (++nodes_ % poll_interval == 0 && must_stop()) return result::stopped;
-        const verdict v = p_.bounds_.judge(s, left);
+        uint64_t must_write;
+        const verdict v = p_.bounds_.judge(s, left, must_write);
         if (v == verdict::reached) {
             found_length_ = depth;
             return result::found;
         }
         if (v == verdict::cut) return result::fail;
-        const bool tabled = p_.settings_.cuts.table && left >= table_from;
+        const bool tabled = p_.settings_.cuts.table && left >= table_from && must_write == 0;
         state_key key{};
         if (tabled) {
             key = p_.symmetries_.canonical_key(s);
             if (p_.table_.fails_within(key, left)) return result::fail;
         }
         result r = result::fail;
-        for_each_move(s, p_.settings_.cuts.injectivity, [&](const instruction& x, const machine_state& child) {
+        for_each_move(s, p_.settings_.cuts.injectivity, p_.bounds_, must_write, [&](const instruction& x, const machine_state& child) {
             path_[depth] = x;
             r = walk(child, left - 1, depth + 1);
             return r != result::fail;
@@ -176,7 +181,7 @@ void collect_tasks(const target_bounds& bounds, const word_symmetries& symmetrie
         if (seen.insert(symmetries.canonical_key(at.state)).second) tasks.push_back(at);
         return;
     }
-    for_each_move(at.state, injectivity, [&](const instruction& x, const machine_state& child) {
+    for_each_move(at.state, injectivity, bounds, 0, [&](const instruction& x, const machine_state& child) {
         task next{child, at.prefix};
         next.prefix.push_back(x);
         collect_tasks(bounds, symmetries, injectivity, split_depth, length, next, tasks, seen, nodes);
