@@ -18,6 +18,7 @@ struct prove_cuts {
     bool two_step = true;     // +2 when none is within two
     bool degree = true;       // +1 when the missing words' degree cannot be reached in time
     bool injectivity = true;  // registers that no longer tell the inputs apart are dead
+    bool commuting = true;    // of two independent instructions, the order the parent tried first
 };
 
 enum class verdict { reached, open, cut };
