@@ -56,7 +56,12 @@ bool separates_inputs(const machine_state& s) {
     }
     uint32_t seen = 0;
     for (int j = 0; j < 64; j += 8) seen |= (1u << (low >> j & 31)) | (1u << (high >> j & 31));
-    return __builtin_popcount(seen) == 16;
+    // Sixteen of the 32 possible columns (a bit count without the library call that a build
+    // for any x86-64 makes of __builtin_popcount).
+    seen -= (seen >> 1) & 0x55555555u;
+    seen = (seen & 0x33333333u) + ((seen >> 2) & 0x33333333u);
+    seen = (seen + (seen >> 4)) & 0x0f0f0f0fu;
+    return (seen * 0x01010101u) >> 24 == 16;
 }
 
 target_bounds::target_bounds(const std::vector<coordinate_set>& targets, const prove_cuts& cuts)
