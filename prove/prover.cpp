@@ -61,12 +61,14 @@ struct move_filter {
 // - An instruction y independent of `via` (the instruction from the parent P to s) that P
 //   tried before `via`: s after y is P after y and then `via`, and P after y was walked with
 //   one instruction more left and failed, so no program of the length goes on from there.
+//   The same holds for a mov y into the register that `via` wrote: s after y is P after y.
 template <typename F>
 bool for_each_move(const machine_state& s, bool injectivity, const move_filter& filter, F&& f) {
     const uint64_t must_write = filter.must_write;
     const auto useful = [&](uint16_t w) { return must_write == 0 || filter.bounds->writes_missing_word(s, w, must_write); };
     const auto known_to_fail = [&](const instruction& y) {
-        return filter.failed != nullptr && filter.failed->has(y) && independent(*filter.via, y);
+        if (filter.failed == nullptr || !filter.failed->has(y)) return false;
+        return independent(*filter.via, y) || (y.op == opcode::mov_op && y.d == filter.via->d);
     };
     const int used = s.spare_in_use ? register_count : register_count - 1;
     int first[register_count];  // the lowest register holding the same word

@@ -374,7 +374,9 @@ TEST(ProveAgrees, WithARememberingBruteForceAtEight) {
 }
 
 // The bounds are admissible: from states made by random programs, a random continuation of k
-// instructions that ends with a bijection in four registers is never cut with k left.
+// instructions that ends with a bijection in four registers is never cut with k left; and when
+// the bounds name the targets whose missing words the first instruction must write, the
+// continuation's first instruction writes one.
 TEST(ProveAgrees, BoundsNeverCutAKnownProgram) {
     std::mt19937 random(7);
     int checked = 0;
@@ -382,6 +384,7 @@ TEST(ProveAgrees, BoundsNeverCutAKnownProgram) {
         prove::machine_state s = prove::start_state();
         const int before = static_cast<int>(random() % 5), after = 1 + static_cast<int>(random() % 6);
         prove::machine_state at = s;
+        uint16_t first_written = 0;
         for (int k = 0; k < before + after; k++) {
             if (k == before) at = s;
             // Mostly xor and mov, so that the end still tells the inputs apart.
@@ -390,8 +393,12 @@ TEST(ProveAgrees, BoundsNeverCutAKnownProgram) {
                                                                                : static_cast<prove::opcode>(pick % 2);
             const prove::instruction x{random() % 9 == 0 ? prove::opcode::not_op : op, static_cast<uint8_t>(random() % 5),
                                        static_cast<uint8_t>(random() % 5)};
-            if (prove::is_valid(x, s)) prove::execute(x, s);
-            else k--;
+            if (!prove::is_valid(x, s)) {
+                k--;
+                continue;
+            }
+            prove::execute(x, s);
+            if (k == before) first_written = s.words[x.d];
         }
         const int used = s.spare_in_use ? 5 : 4;
         for (int skip = 0; skip < used; skip++) {
@@ -404,7 +411,9 @@ TEST(ProveAgrees, BoundsNeverCutAKnownProgram) {
             words target;
             std::copy(distinct.begin(), distinct.end(), target.begin());
             const prove::target_bounds bounds({target}, prove::prove_cuts{});
-            ASSERT_NE(bounds.judge(at, after), prove::verdict::cut) << "sample " << sample;
+            uint64_t must_write;
+            ASSERT_NE(bounds.judge(at, after, must_write), prove::verdict::cut) << "sample " << sample;
+            ASSERT_TRUE(must_write == 0 || bounds.writes_missing_word(at, first_written, must_write)) << "sample " << sample;
             checked++;
             break;
         }
