@@ -85,8 +85,8 @@ target_bounds::target_bounds(const std::vector<coordinate_set>& targets, const p
 // words need distinct registers, and so distinct last writers). So its first instruction
 // writes a missing word of t and keeps it to the end: must_write names the targets for which
 // that can still happen (those still_open leaves), and the walk tries only such instructions.
-verdict target_bounds::judge(const machine_state& s, int left, uint64_t& must_write) const {
-    must_write = 0;
+verdict target_bounds::judge(const machine_state& s, int left, move_hint& hint) const {
+    hint = move_hint{};
     const int used = s.spare_in_use ? register_count : register_count - 1;
     uint64_t b0 = 0, b1 = 0, b2 = 0;
     for (int i = 0; i < used; i++) {
@@ -112,15 +112,53 @@ verdict target_bounds::judge(const machine_state& s, int left, uint64_t& must_wr
     if (tight_open != 0) {
         // Without the one-step cut the walk tries every instruction; with a target that has an
         // instruction to spare, too (rather than paying for the two-step test to narrow it).
-        must_write = cuts_.one_step && one_spare == 0 ? tight_open : 0;
+        hint.must_write = cuts_.one_step && one_spare == 0 ? tight_open : 0;
         return verdict::open;
     }
-    return one_spare != 0 && within_two_steps(s, used, one_spare) ? verdict::open : verdict::cut;
+    if (one_spare == 0 || !within_two_steps(s, used, one_spare)) return verdict::cut;
+    // Targets with no instruction to spare are out of reach here (still_open left none).
+    if (cuts_.one_step) hint.one_spare = one_spare;
+    return verdict::open;
 }
 
 verdict target_bounds::judge(const machine_state& s, int left) const {
-    uint64_t must_write;
-    return judge(s, left, must_write);
+    move_hint hint;
+    return judge(s, left, hint);
+}
+
+void target_bounds::one_step_without(const machine_state& s, uint64_t targets, uint64_t without[register_count]) const {
+    const int used = s.spare_in_use ? register_count : register_count - 1;
+    const auto missing_of = [&](uint16_t w) {
+        const uint64_t holding = targets_holding(w) & targets;
+        if (holding == 0) return uint64_t{0};
+        for (int i = 0; i < used; i++)
+            if (s.words[i] == w) return uint64_t{0};
+        return holding;
+    };
+    for (int d = 0; d < register_count; d++) without[d] = 0;
+    const auto add = [&](uint64_t holding, int i, int j) {
+        if (holding == 0) return;
+        for (int d = 0; d < register_count; d++)
+            if (d != i && d != j) without[d] |= holding;
+    };
+    for (int i = 0; i < used; i++) {
+        add(missing_of(static_cast<uint16_t>(~s.words[i])), i, i);
+        for (int j = i + 1; j < used; j++) {
+            const uint16_t a = s.words[i], b = s.words[j];
+            add(missing_of(a ^ b) | missing_of(a & b) | missing_of(a | b), i, j);
+        }
+    }
+}
+
+bool target_bounds::one_step_from(const machine_state& s, int d, uint16_t w, uint64_t targets) const {
+    const int used = s.spare_in_use ? register_count : register_count - 1;
+    if (targets_holding(static_cast<uint16_t>(~w)) & targets) return true;
+    for (int j = 0; j < used; j++) {
+        if (j == d) continue;
+        const uint16_t r = s.words[j];
+        if ((targets_holding(w ^ r) | targets_holding(w & r) | targets_holding(w | r)) & targets) return true;
+    }
+    return false;
 }
 
 // A target with m = left - 1 words missing has one instruction to spare: if its first missing

@@ -39,7 +39,8 @@ bool independent(const instruction& x, const instruction& y) {
 // What the walk leaves out of a state's instructions beyond for_each_move's own rules.
 struct move_filter {
     const target_bounds* bounds = nullptr;
-    uint64_t must_write = 0;               // see target_bounds::judge; 0: no such restriction
+    target_bounds::move_hint hint;         // see target_bounds::judge
+    uint64_t one_step_without[register_count] = {};  // with hint.one_spare: see target_bounds
     const instruction* via = nullptr;      // the instruction that led here from the parent
     const instruction_set* failed = nullptr;  // the parent's instructions tried before `via`, all failed
 };
@@ -58,14 +59,22 @@ struct move_filter {
 //   coordinates of a bijection tell the inputs apart) can be made from such a state.
 // - With must_write (not 0), only instructions that write a missing word of one of those
 //   targets (target_bounds::judge says why nothing else can begin a program).
+// - With hint.one_spare (not 0), an instruction that writes none of those targets' missing
+//   words leaves them with no instruction to spare; unless a missing word is then one
+//   instruction away (from the registers it left alone, or with the word it wrote), the child
+//   would be cut, and it is dropped before it is made.
 // - An instruction y independent of `via` (the instruction from the parent P to s) that P
 //   tried before `via`: s after y is P after y and then `via`, and P after y was walked with
 //   one instruction more left and failed, so no program of the length goes on from there.
 //   The same holds for a mov y into the register that `via` wrote: s after y is P after y.
 template <typename F>
 bool for_each_move(const machine_state& s, bool injectivity, const move_filter& filter, F&& f) {
-    const uint64_t must_write = filter.must_write;
-    const auto useful = [&](uint16_t w) { return must_write == 0 || filter.bounds->writes_missing_word(s, w, must_write); };
+    const uint64_t must_write = filter.hint.must_write, one_spare = filter.hint.one_spare;
+    const auto useful_word = [&](uint16_t w, int d) {
+        if (must_write != 0) return filter.bounds->writes_missing_word(s, w, must_write);
+        if (one_spare == 0 || (filter.one_step_without[d] & one_spare) != 0) return true;
+        return filter.bounds->writes_missing_word(s, w, one_spare) || filter.bounds->one_step_from(s, d, w, one_spare);
+    };
     const auto known_to_fail = [&](const instruction& y) {
         if (filter.failed == nullptr || !filter.failed->has(y)) return false;
         return independent(*filter.via, y) || (y.op == opcode::mov_op && y.d == filter.via->d);
@@ -83,7 +92,7 @@ bool for_each_move(const machine_state& s, bool injectivity, const move_filter& 
         machine_state child = s;
         child.words[d] = static_cast<uint16_t>(~s.words[d]);
         const instruction flip{opcode::not_op, static_cast<uint8_t>(d), 0};
-        if (useful(child.words[d]) && !known_to_fail(flip) && f(flip, child)) return true;
+        if (useful_word(child.words[d], d) && !known_to_fail(flip) && f(flip, child)) return true;
         bool zeroed = false;
         for (int src = 0; src < used; src++) {
             if (src == d) continue;
@@ -92,7 +101,7 @@ bool for_each_move(const machine_state& s, bool injectivity, const move_filter& 
                 if (zeroed) continue;
                 zeroed = true;
                 const instruction zero{opcode::xor_op, static_cast<uint8_t>(d), static_cast<uint8_t>(src)};
-                if (!useful(0) || known_to_fail(zero)) continue;
+                if (!useful_word(0, d) || known_to_fail(zero)) continue;
                 child.words[d] = 0;
                 if (f(zero, child)) return true;
                 continue;
@@ -102,7 +111,7 @@ bool for_each_move(const machine_state& s, bool injectivity, const move_filter& 
                                          static_cast<uint16_t>(a ^ b), b};
             for (int op = 0; op < 4; op++) {
                 const bool lossy = op != static_cast<int>(opcode::xor_op);
-                if (results[op] == a || (lossy && only_bijective) || !useful(results[op])) continue;
+                if (results[op] == a || (lossy && only_bijective) || !useful_word(results[op], d)) continue;
                 const instruction x{static_cast<opcode>(op), static_cast<uint8_t>(d), static_cast<uint8_t>(src)};
                 if (known_to_fail(x)) continue;
                 child.words[d] = results[op];
@@ -115,7 +124,7 @@ bool for_each_move(const machine_state& s, bool injectivity, const move_filter& 
         for (int src = 0; src < used; src++) {
             if (first[src] != src) continue;
             const instruction x{opcode::mov_op, spare_register, static_cast<uint8_t>(src)};
-            if (known_to_fail(x)) continue;
+            if (!useful_word(s.words[src], spare_register) || known_to_fail(x)) continue;
             machine_state child = s;
             child.words[spare_register] = s.words[src];
             child.spare_in_use = true;
@@ -158,8 +167,8 @@ public:
         if (++nodes_ % poll_interval == 0 && must_stop()) return result::stopped;
         move_filter filter;
         filter.bounds = &p_.bounds_;
-        const verdict v = p_.bounds_.judge(s, left, filter.must_write);
-        const uint64_t must_write = filter.must_write;
+        const verdict v = p_.bounds_.judge(s, left, filter.hint);
+        const uint64_t must_write = filter.hint.must_write;
         if (v == verdict::reached) {
             found_length_ = depth;
             return result::found;
@@ -171,6 +180,7 @@ public:
             key = p_.symmetries_.canonical_key(s);
             if (p_.table_.fails_within(key, left)) return result::fail;
         }
+        if (filter.hint.one_spare != 0) p_.bounds_.one_step_without(s, filter.hint.one_spare, filter.one_step_without);
         if (p_.settings_.cuts.commuting && via != nullptr) {
             filter.via = via;
             filter.failed = failed;
