@@ -5,8 +5,6 @@
 #include <cstring>
 #include <new>
 
-#include <sys/mman.h>
-
 namespace prove {
 
 namespace {
@@ -30,33 +28,18 @@ void release(uint32_t& lock) {
     __atomic_store_n(&lock, __atomic_load_n(&lock, __ATOMIC_RELAXED) + 1, __ATOMIC_RELEASE);
 }
 
-// Tables this large or larger get their memory straight from the system, in huge pages where
-// it has them: a lookup lands on a random bucket, and small pages would cost a miss in the
-// address translation for nearly every one.
-constexpr size_t mapped_from = size_t{1} << 21;
-
 }  // namespace
 
 transposition_table::transposition_table(size_t bytes) {
     size_t count = 1;
     while (count * 2 * sizeof(bucket) <= bytes) count *= 2;
+    buckets_ = static_cast<bucket*>(std::calloc(count, sizeof(bucket)));
+    if (!buckets_) throw std::bad_alloc();
     mask_ = count - 1;
-    if (bytes_of(count) >= mapped_from) {
-        // Zeroed by the system as pages are first touched.
-        void* memory = ::mmap(nullptr, bytes_of(count), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (memory == MAP_FAILED) throw std::bad_alloc();
-        ::madvise(memory, bytes_of(count), MADV_HUGEPAGE);  // a hint: without it small pages serve
-        buckets_ = static_cast<bucket*>(memory);
-        mapped_ = true;
-    } else {
-        buckets_ = static_cast<bucket*>(std::calloc(count, sizeof(bucket)));
-        if (!buckets_) throw std::bad_alloc();
-    }
 }
 
 transposition_table::~transposition_table() {
-    if (mapped_) ::munmap(buckets_, bytes());
-    else std::free(buckets_);
+    std::free(buckets_);
 }
 
 size_t transposition_table::bytes() const {

@@ -44,7 +44,6 @@ private:
     static size_t bytes_of(size_t count) { return count * sizeof(bucket); }
 
     bucket* buckets_ = nullptr;
-    bool mapped_ = false;  // from mmap (else calloc)
     size_t mask_ = 0;  // bucket count - 1 (a power of two)
     uint32_t generation_ = 1;
 };
