@@ -19,8 +19,11 @@ constexpr int left_shift = 24;
 void acquire(uint32_t& lock) {
     for (;;) {
         uint32_t seen = __atomic_load_n(&lock, __ATOMIC_RELAXED);
-        if ((seen & 1) == 0 && __atomic_compare_exchange_n(&lock, &seen, seen + 1, true, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED))
+        if ((seen & 1) == 0 && __atomic_compare_exchange_n(&lock, &seen, seen + 1, true, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED)) {
+            // A reader that sees any of the writes that follow then sees the odd version too.
+            __atomic_thread_fence(__ATOMIC_RELEASE);
             return;
+        }
     }
 }
 
