@@ -37,7 +37,7 @@ public:
         // its first instruction writing a missing word of it.
         uint64_t must_write = 0;
         // 0, or the targets still open when each has exactly one instruction to spare (and no
-        // other target is): after an instruction that writes none of their missing words they
+        // other target is open): after an instruction that writes none of their missing words they
         // have none to spare, so one of their missing words must then be one instruction away
         // (see one_step_without and one_step_from).
         uint64_t one_spare = 0;
