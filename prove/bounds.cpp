@@ -56,7 +56,12 @@ bool separates_inputs(const machine_state& s) {
     }
     uint32_t seen = 0;
     for (int j = 0; j < 64; j += 8) seen |= (1u << (low >> j & 31)) | (1u << (high >> j & 31));
-    return __builtin_popcount(seen) == 16;
+    // Sixteen of the 32 possible columns (a bit count without the library call that a build
+    // for any x86-64 makes of __builtin_popcount).
+    seen -= (seen >> 1) & 0x55555555u;
+    seen = (seen & 0x33333333u) + ((seen >> 2) & 0x33333333u);
+    seen = (seen + (seen >> 4)) & 0x0f0f0f0fu;
+    return (seen * 0x01010101u) >> 24 == 16;
 }
 
 target_bounds::target_bounds(const std::vector<coordinate_set>& targets, const prove_cuts& cuts)
@@ -73,7 +78,15 @@ target_bounds::target_bounds(const std::vector<coordinate_set>& targets, const p
 // Every instruction writes one register, so it adds at most one target word: a target with m
 // words missing needs at least m instructions. The registers' words are counted per target
 // with three bit-planes of a counter (a word counts once however many registers hold it).
-verdict target_bounds::judge(const machine_state& s, int left) const {
+//
+// With no instruction to spare for any target (every target misses at least `left` words), a
+// program of at most `left` instructions reaches a target t only with exactly `left`, each of
+// them the last writer of a register that ends holding one of t's missing words (the missing
+// words need distinct registers, and so distinct last writers). So its first instruction
+// writes a missing word of t and keeps it to the end: must_write names the targets for which
+// that can still happen (those still_open leaves), and the walk tries only such instructions.
+verdict target_bounds::judge(const machine_state& s, int left, move_hint& hint) const {
+    hint = move_hint{};
     const int used = s.spare_in_use ? register_count : register_count - 1;
     uint64_t b0 = 0, b1 = 0, b2 = 0;
     for (int i = 0; i < used; i++) {
@@ -95,8 +108,57 @@ verdict target_bounds::judge(const machine_state& s, int left) const {
         if (missing[m] != 0) return verdict::open;
     const uint64_t tight = left <= 4 ? missing[left] : 0;
     const uint64_t one_spare = cuts_.two_step && left >= 2 && left <= 5 ? missing[left - 1] : 0;
-    if (tight != 0 && still_open(s, used, tight) != 0) return verdict::open;
-    return one_spare != 0 && within_two_steps(s, used, one_spare) ? verdict::open : verdict::cut;
+    const uint64_t tight_open = tight != 0 ? still_open(s, used, tight) : 0;
+    if (tight_open != 0) {
+        // Without the one-step cut the walk tries every instruction; with a target that has an
+        // instruction to spare, too (rather than paying for the two-step test to narrow it).
+        hint.must_write = cuts_.one_step && one_spare == 0 ? tight_open : 0;
+        return verdict::open;
+    }
+    if (one_spare == 0 || !within_two_steps(s, used, one_spare)) return verdict::cut;
+    // Targets with no instruction to spare are out of reach here (still_open left none).
+    if (cuts_.one_step) hint.one_spare = one_spare;
+    return verdict::open;
+}
+
+verdict target_bounds::judge(const machine_state& s, int left) const {
+    move_hint hint;
+    return judge(s, left, hint);
+}
+
+void target_bounds::one_step_without(const machine_state& s, uint64_t targets, uint64_t without[register_count]) const {
+    const int used = s.spare_in_use ? register_count : register_count - 1;
+    const auto missing_of = [&](uint16_t w) {
+        const uint64_t holding = targets_holding(w) & targets;
+        if (holding == 0) return uint64_t{0};
+        for (int i = 0; i < used; i++)
+            if (s.words[i] == w) return uint64_t{0};
+        return holding;
+    };
+    for (int d = 0; d < register_count; d++) without[d] = 0;
+    const auto add = [&](uint64_t holding, int i, int j) {
+        if (holding == 0) return;
+        for (int d = 0; d < register_count; d++)
+            if (d != i && d != j) without[d] |= holding;
+    };
+    for (int i = 0; i < used; i++) {
+        add(missing_of(static_cast<uint16_t>(~s.words[i])), i, i);
+        for (int j = i + 1; j < used; j++) {
+            const uint16_t a = s.words[i], b = s.words[j];
+            add(missing_of(a ^ b) | missing_of(a & b) | missing_of(a | b), i, j);
+        }
+    }
+}
+
+bool target_bounds::one_step_from(const machine_state& s, int d, uint16_t w, uint64_t targets) const {
+    const int used = s.spare_in_use ? register_count : register_count - 1;
+    if (targets_holding(static_cast<uint16_t>(~w)) & targets) return true;
+    for (int j = 0; j < used; j++) {
+        if (j == d) continue;
+        const uint16_t r = s.words[j];
+        if ((targets_holding(w ^ r) | targets_holding(w & r) | targets_holding(w | r)) & targets) return true;
+    }
+    return false;
 }
 
 // A target with m = left - 1 words missing has one instruction to spare: if its first missing

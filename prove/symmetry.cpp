@@ -48,27 +48,46 @@ word_symmetries::word_symmetries(const std::vector<coordinate_set>& targets, boo
             high_.pop_back();
         }
     }
+    if (size() == 1) return;
+    static_assert(sizeof(uint32_t) * 8 >= 24, "a bit per permutation");
+    smallest_image_.resize(65536);
+    giving_smallest_.resize(65536);
+    for (int w = 0; w < 65536; w++) {
+        uint16_t smallest = 0xffff;
+        uint32_t giving = 0;
+        for (int g = 0; g < size(); g++) {
+            const uint16_t image = apply(g, static_cast<uint16_t>(w));
+            if (image < smallest) {
+                smallest = image;
+                giving = 0;
+            }
+            if (image == smallest) giving |= 1u << g;
+        }
+        smallest_image_[w] = smallest;
+        giving_smallest_[w] = giving;
+    }
 }
 
 state_key word_symmetries::canonical_key(const machine_state& s) const {
     const int count = s.spare_in_use ? register_count : register_count - 1;
-    state_key best = key_of(s.words, count);
-    uint16_t best_smallest = static_cast<uint16_t>(best.low >> 48);
-    for (int g = 1; g < size(); g++) {
+    if (size() == 1) return key_of(s.words, count);
+    uint16_t smallest = 0xffff;
+    uint32_t candidates = 0;
+    for (int i = 0; i < count; i++) {
+        const uint16_t m = smallest_image_[s.words[i]];
+        if (m < smallest) {
+            smallest = m;
+            candidates = 0;
+        }
+        if (m == smallest) candidates |= giving_smallest_[s.words[i]];
+    }
+    state_key best{~uint64_t{0}, ~uint32_t{0}};
+    for (; candidates != 0; candidates &= candidates - 1) {
+        const int g = __builtin_ctz(candidates);
         std::array<uint16_t, register_count> image = s.words;
-        uint16_t smallest = 0xffff;
-        for (int i = 0; i < count; i++) {
-            image[i] = apply(g, s.words[i]);
-            smallest = std::min(smallest, image[i]);
-        }
-        // The sorted key starts with the smallest word: an image whose smallest word is larger
-        // cannot be smaller.
-        if (smallest > best_smallest) continue;
+        for (int i = 0; i < count; i++) image[i] = apply(g, s.words[i]);
         const state_key k = key_of(image, count);
-        if (k < best) {
-            best = k;
-            best_smallest = smallest;
-        }
+        if (k < best) best = k;
     }
     return best;
 }

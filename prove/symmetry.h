@@ -40,6 +40,11 @@ public:
 
 private:
     std::vector<std::array<uint16_t, 256>> low_, high_;  // per permutation: the image of each byte
+    // Per word (with more than the identity): the smallest of its images, and the permutations
+    // (bit g for permutation g) that give it. The canonical key starts with the smallest image
+    // of any word of the state, so only the permutations that give that one can give the key.
+    std::vector<uint16_t> smallest_image_;
+    std::vector<uint32_t> giving_smallest_;
 };
 
 }  // namespace prove

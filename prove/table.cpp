@@ -13,14 +13,22 @@ constexpr int generation_shift = 17;
 constexpr uint32_t generation_count = 128;  // generations 1..127; 0 marks an empty entry's
 constexpr int left_shift = 24;
 
+// A bucket's lock word is a version: odd while a writer holds it. Writers take it by making it
+// odd and give it back one higher; readers read without writing the line and read again when
+// the version changed under them (or was odd), so a lookup never believes a half-written entry.
 void acquire(uint32_t& lock) {
-    while (__atomic_exchange_n(&lock, 1u, __ATOMIC_ACQUIRE) != 0)
-        while (__atomic_load_n(&lock, __ATOMIC_RELAXED) != 0) {
+    for (;;) {
+        uint32_t seen = __atomic_load_n(&lock, __ATOMIC_RELAXED);
+        if ((seen & 1) == 0 && __atomic_compare_exchange_n(&lock, &seen, seen + 1, true, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED)) {
+            // A reader that sees any of the writes that follow then sees the odd version too.
+            __atomic_thread_fence(__ATOMIC_RELEASE);
+            return;
         }
+    }
 }
 
 void release(uint32_t& lock) {
-    __atomic_store_n(&lock, 0u, __ATOMIC_RELEASE);
+    __atomic_store_n(&lock, __atomic_load_n(&lock, __ATOMIC_RELAXED) + 1, __ATOMIC_RELEASE);
 }
 
 }  // namespace
@@ -38,7 +46,7 @@ transposition_table::~transposition_table() {
 }
 
 size_t transposition_table::bytes() const {
-    return (mask_ + 1) * sizeof(bucket);
+    return bytes_of(mask_ + 1);
 }
 
 void transposition_table::clear() {
@@ -62,15 +70,18 @@ transposition_table::bucket& transposition_table::bucket_of(const state_key& key
 bool transposition_table::fails_within(const state_key& key, int left) const {
     bucket& b = bucket_of(key);
     const uint32_t wanted = key.high | generation_ << generation_shift;
-    bool known = false;
-    acquire(b.lock);
-    for (int i = 0; i < 5; i++)
-        if ((b.meta[i] & 0xffffff) == wanted && b.low[i] == key.low) {
-            known = static_cast<int>(b.meta[i] >> left_shift) >= left;
-            break;
+    for (;;) {
+        const uint32_t version = __atomic_load_n(&b.lock, __ATOMIC_ACQUIRE);
+        if (version & 1) continue;
+        int covered = -1;
+        for (int i = 0; i < 5 && covered < 0; i++) {
+            const uint32_t meta = __atomic_load_n(&b.meta[i], __ATOMIC_RELAXED);
+            if ((meta & 0xffffff) == wanted && __atomic_load_n(&b.low[i], __ATOMIC_RELAXED) == key.low)
+                covered = static_cast<int>(meta >> left_shift);
         }
-    release(b.lock);
-    return known;
+        __atomic_thread_fence(__ATOMIC_ACQUIRE);
+        if (__atomic_load_n(&b.lock, __ATOMIC_RELAXED) == version) return covered >= left;
+    }
 }
 
 void transposition_table::store_failure(const state_key& key, int left) {
@@ -83,7 +94,7 @@ void transposition_table::store_failure(const state_key& key, int left) {
     for (int i = 0; i < 5 && slot < 0; i++)
         if ((b.meta[i] & 0xffffff) == wanted && b.low[i] == key.low) slot = i;
     if (slot >= 0) {
-        if (meta > b.meta[slot]) b.meta[slot] = meta;
+        if (meta > b.meta[slot]) __atomic_store_n(&b.meta[slot], meta, __ATOMIC_RELAXED);
     } else {
         // An entry of an old generation counts as empty; otherwise the one covering the fewest.
         slot = 0;
@@ -96,8 +107,8 @@ void transposition_table::store_failure(const state_key& key, int left) {
                 slot = i;
             }
         }
-        b.meta[slot] = meta;
-        b.low[slot] = key.low;
+        __atomic_store_n(&b.meta[slot], meta, __ATOMIC_RELAXED);
+        __atomic_store_n(&b.low[slot], key.low, __ATOMIC_RELAXED);
     }
     release(b.lock);
 }

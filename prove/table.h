@@ -2,8 +2,8 @@
 // more instructions reaches a target. Such a fact does not depend on the path to the state nor
 // on the length being decided, so it serves every later visit and every later length of the
 // same target set. Bounded: a fixed array of buckets, a full bucket drops the entry that
-// covered the fewest instructions. Shared by all threads, each bucket behind a spin lock, so a
-// lookup never sees a half-written entry.
+// covered the fewest instructions. Shared by all threads: writers take a bucket's lock, readers
+// check its version around their read, so a lookup never believes a half-written entry.
 #pragma once
 
 #include <cstddef>
@@ -31,7 +31,7 @@ public:
     size_t bytes() const;
 
 private:
-    // 64 bytes: a lock, then per entry high (bits 0..16 of the key), the generation in bits
+    // 64 bytes: a lock (and version), then per entry high (bits 0..16 of the key), the generation in bits
     // 17..23 and `left` in bits 24..31 (0: empty), and the key's low word.
     struct bucket {
         uint32_t lock;
@@ -41,6 +41,7 @@ private:
     static_assert(sizeof(bucket) == 64, "a bucket is one cache line");
 
     bucket& bucket_of(const state_key& key) const;
+    static size_t bytes_of(size_t count) { return count * sizeof(bucket); }
 
     bucket* buckets_ = nullptr;
     size_t mask_ = 0;  // bucket count - 1 (a power of two)

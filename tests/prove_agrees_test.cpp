@@ -374,7 +374,10 @@ TEST(ProveAgrees, WithARememberingBruteForceAtEight) {
 }
 
 // The bounds are admissible: from states made by random programs, a random continuation of k
-// instructions that ends with a bijection in four registers is never cut with k left.
+// instructions that ends with a bijection in four registers is never cut with k left; and when
+// the bounds name the targets whose missing words the first instruction must write, the
+// continuation's first instruction writes one; when they name targets with one instruction to
+// spare, the first instruction writes a missing word of them or leaves one a step away.
 TEST(ProveAgrees, BoundsNeverCutAKnownProgram) {
     std::mt19937 random(7);
     int checked = 0;
@@ -382,6 +385,8 @@ TEST(ProveAgrees, BoundsNeverCutAKnownProgram) {
         prove::machine_state s = prove::start_state();
         const int before = static_cast<int>(random() % 5), after = 1 + static_cast<int>(random() % 6);
         prove::machine_state at = s;
+        uint16_t first_written = 0;
+        int first_register = 0;
         for (int k = 0; k < before + after; k++) {
             if (k == before) at = s;
             // Mostly xor and mov, so that the end still tells the inputs apart.
@@ -390,8 +395,15 @@ TEST(ProveAgrees, BoundsNeverCutAKnownProgram) {
                                                                                : static_cast<prove::opcode>(pick % 2);
             const prove::instruction x{random() % 9 == 0 ? prove::opcode::not_op : op, static_cast<uint8_t>(random() % 5),
                                        static_cast<uint8_t>(random() % 5)};
-            if (prove::is_valid(x, s)) prove::execute(x, s);
-            else k--;
+            if (!prove::is_valid(x, s)) {
+                k--;
+                continue;
+            }
+            prove::execute(x, s);
+            if (k == before) {
+                first_written = s.words[x.d];
+                first_register = x.d;
+            }
         }
         const int used = s.spare_in_use ? 5 : 4;
         for (int skip = 0; skip < used; skip++) {
@@ -404,7 +416,15 @@ TEST(ProveAgrees, BoundsNeverCutAKnownProgram) {
             words target;
             std::copy(distinct.begin(), distinct.end(), target.begin());
             const prove::target_bounds bounds({target}, prove::prove_cuts{});
-            ASSERT_NE(bounds.judge(at, after), prove::verdict::cut) << "sample " << sample;
+            prove::target_bounds::move_hint hint;
+            ASSERT_NE(bounds.judge(at, after, hint), prove::verdict::cut) << "sample " << sample;
+            const uint64_t must = hint.must_write, spare = hint.one_spare;
+            ASSERT_TRUE(must == 0 || bounds.writes_missing_word(at, first_written, must)) << "sample " << sample;
+            uint64_t without[5];
+            bounds.one_step_without(at, spare, without);
+            ASSERT_TRUE(spare == 0 || bounds.writes_missing_word(at, first_written, spare) || (without[first_register] & spare) != 0 ||
+                        bounds.one_step_from(at, first_register, first_written, spare))
+                << "sample " << sample;
             checked++;
             break;
         }
