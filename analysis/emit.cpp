@@ -22,21 +22,6 @@
 
 namespace {
 
-// The languages of --lang, with the extension of the file that find writes for each.
-const struct {
-    const char* lang;
-    const char* extension;
-    const char* comment_open;  // how the file's first line opens and closes as a comment
-    const char* comment_close;
-} languages[] = {
-    {"c", ".c", "/*", " */"},          {"sse2", ".sse2.c", "/*", " */"},   {"avx2", ".avx2.c", "/*", " */"},
-    {"neon", ".neon.c", "/*", " */"},  {"asm", ".x86_64.s", "#", ""},      {"arm64", ".arm64.s", "//", ""},
-    {"riscv64", ".riscv64.s", "#", ""}, {"verilog", ".v", "//", ""},       {"vhdl", ".vhd", "--", ""},
-    {"python", ".py", "#", ""},        {"dot", ".dot", "//", ""},         {"svg", ".svg", "<!--", " -->"},
-};
-
-const char* const language_list = "c, sse2, avx2, neon, asm, arm64, riscv64, verilog, vhdl, python, dot or svg";
-
 const char* const asm_registers[8] = {"%rax", "%rcx", "%rdx", "%r8", "%r9", "%r10", "%r11", "%rdi"};
 
 // The record's own S-box: register r reads in[r], out[i] is the i-th locked register.
@@ -346,20 +331,87 @@ void require_computes(const record& r, const wiring& w) {
         data_error("record " + std::to_string(r.number) + ": the wired code does not compute " + hex_text(w.computes));
 }
 
+// The languages of --lang: the extension of the file that find writes for each, how the file's
+// first line opens and closes as a comment, whether the code can test itself, and its emitter.
+struct language {
+    const char* lang;
+    const char* extension;
+    const char* comment_open;
+    const char* comment_close;
+    bool self_test;
+    void (*emit)(const record& r, const wiring& w, const emit_request& q, std::ostream& out);
+};
+
+const language languages[] = {
+    {"c", ".c", "/*", " */", true,
+     [](const record& r, const wiring& w, const emit_request& q, std::ostream& out) {
+         emit_c(r, w, q.type, q.name, q.harness, out);
+     }},
+    {"sse2", ".sse2.c", "/*", " */", true,
+     [](const record& r, const wiring& w, const emit_request& q, std::ostream& out) {
+         emit_simd(r, w, q.lang, q.name, q.harness, out);
+     }},
+    {"avx2", ".avx2.c", "/*", " */", true,
+     [](const record& r, const wiring& w, const emit_request& q, std::ostream& out) {
+         emit_simd(r, w, q.lang, q.name, q.harness, out);
+     }},
+    {"neon", ".neon.c", "/*", " */", true,
+     [](const record& r, const wiring& w, const emit_request& q, std::ostream& out) {
+         emit_simd(r, w, q.lang, q.name, q.harness, out);
+     }},
+    {"asm", ".x86_64.s", "#", "", true,
+     [](const record& r, const wiring& w, const emit_request& q, std::ostream& out) {
+         emit_asm(r, w, q.name, q.harness, out);
+     }},
+    {"arm64", ".arm64.s", "//", "", true,
+     [](const record& r, const wiring& w, const emit_request& q, std::ostream& out) {
+         emit_three_operand(r, w, q.lang, q.name, q.harness, out);
+     }},
+    {"riscv64", ".riscv64.s", "#", "", true,
+     [](const record& r, const wiring& w, const emit_request& q, std::ostream& out) {
+         emit_three_operand(r, w, q.lang, q.name, q.harness, out);
+     }},
+    {"verilog", ".v", "//", "", true,
+     [](const record& r, const wiring& w, const emit_request& q, std::ostream& out) {
+         emit_hdl(r, w, q.lang, q.name, q.harness, out);
+     }},
+    {"vhdl", ".vhd", "--", "", true,
+     [](const record& r, const wiring& w, const emit_request& q, std::ostream& out) {
+         emit_hdl(r, w, q.lang, q.name, q.harness, out);
+     }},
+    {"python", ".py", "#", "", true,
+     [](const record& r, const wiring& w, const emit_request& q, std::ostream& out) {
+         emit_python(r, w, q.name, q.harness, out);
+     }},
+    {"dot", ".dot", "//", "", false,
+     [](const record& r, const wiring& w, const emit_request& q, std::ostream& out) { emit_dot(r, w, q.name, out); }},
+    {"svg", ".svg", "<!--", " -->", false,
+     [](const record& r, const wiring& w, const emit_request& q, std::ostream& out) {
+         out << circuit_svg(r.program, {w.reads, w.writers, w.in_not, w.out_not},
+                            q.name + ": " + hex_text(w.computes) + ", " + w.source + ", " +
+                                std::to_string(instruction_count(r)) + " instructions");
+     }},
+};
+
+// "c, sse2, ..., dot or svg".
+std::string language_list() {
+    std::string text;
+    const size_t count = sizeof languages / sizeof languages[0];
+    for (size_t k = 0; k < count; k++)
+        text += std::string(k == 0 ? "" : k + 1 == count ? " or " : ", ") + languages[k].lang;
+    return text;
+}
+
+const language* language_of(const std::string& lang) {
+    for (const language& l : languages)
+        if (lang == l.lang) return &l;
+    return nullptr;
+}
+
 // The code of the request's language for the wired record.
 std::string code_of(const record& r, const wiring& w, const emit_request& q) {
     std::ostringstream code;
-    if (q.lang == "c") emit_c(r, w, q.type, q.name, q.harness, code);
-    if (q.lang == "asm") emit_asm(r, w, q.name, q.harness, code);
-    if (q.lang == "dot") emit_dot(r, w, q.name, code);
-    if (q.lang == "sse2" || q.lang == "avx2" || q.lang == "neon") emit_simd(r, w, q.lang, q.name, q.harness, code);
-    if (q.lang == "arm64" || q.lang == "riscv64") emit_three_operand(r, w, q.lang, q.name, q.harness, code);
-    if (q.lang == "verilog" || q.lang == "vhdl") emit_hdl(r, w, q.lang, q.name, q.harness, code);
-    if (q.lang == "python") emit_python(r, w, q.name, q.harness, code);
-    if (q.lang == "svg")
-        code << circuit_svg(r.program, {w.reads, w.writers, w.in_not, w.out_not},
-                            q.name + ": " + hex_text(w.computes) + ", " + w.source + ", " +
-                                std::to_string(instruction_count(r)) + " instructions");
+    language_of(q.lang)->emit(r, w, q, code);
     return code.str();
 }
 
@@ -438,7 +490,7 @@ std::vector<std::string> read_languages(const std::string& list) {
         if (comma == std::string::npos) comma = list.size();
         const std::string lang = list.substr(start, comma - start);
         if (!is_language(lang))
-            usage_error("unknown language \"" + printable(lang) + "\" in --lang (" + language_list + ")");
+            usage_error("unknown language \"" + printable(lang) + "\" in --lang (" + language_list() + ")");
         if (std::find(langs.begin(), langs.end(), lang) == langs.end()) langs.push_back(lang);
     }
     return langs;
@@ -446,12 +498,13 @@ std::vector<std::string> read_languages(const std::string& list) {
 
 void check_emit_usage(const emit_request& q) {
     if (!is_language(q.lang))
-        usage_error("unknown language \"" + printable(q.lang) + "\" for --lang (" + language_list + ")");
+        usage_error("unknown language \"" + printable(q.lang) + "\" for --lang (" + language_list() + ")");
     if (q.lang == "asm" && q.type != "uint64_t") usage_error("--lang asm works on uint64_t only");
     if (q.lang != "c" && q.type != "uint64_t")
         usage_error("--type is for --lang c; --lang " + q.lang + " has its own word type");
-    if (q.harness && q.lang == "dot") usage_error("--harness: a graph has no self-test (--lang dot)");
-    if (q.harness && q.lang == "svg") usage_error("--harness: a picture has no self-test (--lang svg)");
+    if (q.harness && !language_of(q.lang)->self_test)
+        usage_error(std::string("--harness: a ") + (q.lang == "dot" ? "graph" : "picture") + " has no self-test (--lang " +
+                    q.lang + ")");
     if (q.inverse && !q.sbox) usage_error("--inverse needs --sbox");
 }
 
