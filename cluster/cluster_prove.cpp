@@ -23,7 +23,8 @@ enum announcement_kind { stop_proving = 0, decide_length = 1 };
 using announcement = long long[field_count];
 
 int cut_bits(const prove_cuts& c) {
-    return c.symmetry | c.table << 1 | c.one_step << 2 | c.two_step << 3 | c.degree << 4 | c.injectivity << 5;
+    return c.symmetry | c.table << 1 | c.one_step << 2 | c.two_step << 3 | c.degree << 4 | c.injectivity << 5 |
+           c.commuting << 6;
 }
 
 prove_cuts cuts_of(long long bits) {
@@ -34,6 +35,7 @@ prove_cuts cuts_of(long long bits) {
     c.two_step = bits >> 3 & 1;
     c.degree = bits >> 4 & 1;
     c.injectivity = bits >> 5 & 1;
+    c.commuting = bits >> 6 & 1;
     return c;
 }
 

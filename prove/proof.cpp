@@ -43,7 +43,8 @@ prove_cuts read_without(const std::string& text) {
     prove_cuts cuts;
     const std::pair<const char*, bool*> words[] = {{"symmetry", &cuts.symmetry},   {"table", &cuts.table},
                                                    {"one-step", &cuts.one_step},   {"two-step", &cuts.two_step},
-                                                   {"degree", &cuts.degree},       {"injectivity", &cuts.injectivity}};
+                                                   {"degree", &cuts.degree},       {"injectivity", &cuts.injectivity},
+                                                   {"independent", &cuts.commuting}};
     std::stringstream list(text);
     std::string word;
     while (std::getline(list, word, ',')) {
@@ -54,8 +55,8 @@ prove_cuts read_without(const std::string& text) {
                 *flag = false;
             }
         if (!known)
-            usage_error("--without takes some of symmetry, table, one-step, two-step, degree and injectivity separated "
-                        "by commas, not \"" + printable(text) + "\"");
+            usage_error("--without takes some of symmetry, table, one-step, two-step, degree, injectivity and "
+                        "independent separated by commas, not \"" + printable(text) + "\"");
     }
     return cuts;
 }
@@ -102,7 +103,8 @@ const std::vector<proof_option> table = {
      [](proof_options& o, const std::string& t) { o.memory = read_memory(t); }},
     {"without", "CUTS",
      "for measuring: leave out some of symmetry, table, one-step, two-step,\n"
-     "degree and injectivity (commas between them); the answers stay the same",
+     "degree, injectivity and independent (commas between them); the\n"
+     "answers stay the same",
      [](proof_options& o, const std::string& t) { o.cuts = read_without(t); }},
     {"resume", nullptr, "go on with the proof in DIR from the last length decided",
      [](proof_options& o, const std::string&) { o.resume = true; }},

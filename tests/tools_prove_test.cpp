@@ -231,7 +231,7 @@ TEST(Prove, RefusesWhatItCannotProveOrGoOnWith) {
         {{"--resume", "--dir", "p", "--variants", "none"}, 1, "cannot resume: the proof in p has the variants inverse,perms"},
         {{"--memory", "12", "c56b90ad3ef84712"}, 2, "--memory takes a size from 1M up, such as 512M or 4G, not \"12\""},
         {{"--without", "speed", "c56b90ad3ef84712"}, 2,
-         "--without takes some of symmetry, table, one-step, two-step, degree and injectivity separated by commas, not "
+         "--without takes some of symmetry, table, one-step, two-step, degree, injectivity and independent separated by commas, not "
          "\"speed\""},
         {{"--up-to", "65", "c56b90ad3ef84712"}, 2, "--up-to takes a whole number from 0 to 64, not \"65\""},
         {{"0123456789abcdee"}, 1, ""},
