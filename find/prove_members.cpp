@@ -54,9 +54,7 @@ std::vector<prove::coordinate_set> coordinate_sets(const sbox_values& values) {
     perms.perms = true;
     std::vector<prove::coordinate_set> sets;
     for (const Sbox& t : target_variants({s}, perms)) {
-        prove::coordinate_set words{};
-        for (int i = 0; i < 4; i++)
-            for (int x = 0; x < 16; x++) words[i] = static_cast<uint16_t>(words[i] | (t.n[x] >> i & 1) << x);
+        prove::coordinate_set words = coordinate_words(t);
         std::sort(words.begin(), words.end());
         if (std::find(sets.begin(), sets.end(), words) == sets.end()) sets.push_back(words);
     }
