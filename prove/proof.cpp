@@ -418,12 +418,10 @@ proved_bounds read_proved_bounds(const std::string& dir, const std::string& cont
 }
 
 proof::proof(const proof_options& options, const std::vector<sourced_sbox>& sboxes) : options_(options) {
+    // The option table checked every value given as text; these come from code.
     if (options_.seconds < 0 || options_.seconds_each < 0 || options_.up_to < 0 || options_.up_to > 64 ||
-        options_.threads < 0 || options_.threads > 4096)
-        usage_error("prove: time, time each, up to (0..64) and threads (0..4096) cannot take those values");
-    if (options_.variants.in_xor || options_.variants.out_xor)
-        usage_error("--variants: sbtool prove supports none, inverse and perms; in-xor and out-xor are not "
-                    "proved (leave them out)");
+        options_.threads < 0 || options_.threads > 4096 || options_.variants.in_xor || options_.variants.out_xor)
+        broken_invariant("a proof's options hold values its option table refuses");
     if (options_.memory == 0) options_.memory = default_proof_memory();
     check_memory_fits(options_.memory, "--memory");
     for (size_t i = 0; i < sboxes.size(); i++)
