@@ -59,7 +59,7 @@ word_state words_of_key(uint64_t key);
 uint64_t class_key(const word_state& w);
 
 // The words of the identity: the start state's input registers.
-constexpr word_state identity_words = {0xaaaa, 0xcccc, 0xf0f0, 0xff00};
+constexpr word_state identity_words = machine::input_words;
 
 // The words of a bijection (bit i of S(x) as bit x of word i).
 word_state words_of(const sbox_table& s);
