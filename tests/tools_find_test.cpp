@@ -326,6 +326,11 @@ TEST(FindHelpers, ShrunkAndConstructiveProgramsInEveryOrder) {
     const auto work = [&results](portfolio& p) {
         helper_task t;
         while (p.take_task(t)) {
+            // The beams (which reach 13 here) find nothing, so that the others are named.
+            if (t.beam) {
+                p.task_done(t, "");
+                continue;
+            }
             const std::string key =
                 (t.shrink ? "shrink " : "construct ") + std::to_string(t.shrink ? t.source : t.number);
             if (!results.count(key)) results[key] = perform_task(t);
