@@ -141,6 +141,19 @@ private:
     size_t mask_ = 0;
 };
 
+// Keeps the `width` nearest states by estimate, ties broken by key (distinct within a length),
+// so that the choice is the same on any machine. Pruning a part of a length's children keeps
+// every state that is among the nearest of all, so the beam prunes as it goes and holds at
+// most four times its width.
+void keep_nearest(std::vector<beam_state>& states, size_t width) {
+    if (states.size() <= width) return;
+    const auto nearer = [](const beam_state& a, const beam_state& b) {
+        return a.estimate != b.estimate ? a.estimate < b.estimate : a.key < b.key;
+    };
+    std::nth_element(states.begin(), states.begin() + long(width), states.end(), nearer);
+    states.resize(width);
+}
+
 // The program that ends with `last`, a child of the last level: levels[k] holds the states
 // after k instructions, levels[0] the start state alone.
 machine_program program_of(const std::vector<std::vector<beam_state>>& levels, const beam_state& last) {
@@ -217,18 +230,11 @@ bool beam_program(const sbox_table& sbox, const beam_options& options, machine_p
                         if (!keys.insert(next.key)) continue;
                         next.estimate = int16_t(estimate_of(next, goal));
                         children.push_back(next);
+                        if (children.size() >= 4 * options.width) keep_nearest(children, options.width);
                     }
             }
         }
-        // The best `width` by estimate, ties broken by key, so that the choice is the same on
-        // any machine.
-        const auto nearer = [](const beam_state& a, const beam_state& b) {
-            return a.estimate != b.estimate ? a.estimate < b.estimate : a.key < b.key;
-        };
-        if (children.size() > options.width) {
-            std::nth_element(children.begin(), children.begin() + long(options.width), children.end(), nearer);
-            children.resize(options.width);
-        }
+        keep_nearest(children, options.width);
         levels.push_back(std::move(children));
     }
     return false;

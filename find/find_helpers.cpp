@@ -31,7 +31,7 @@ std::string constructive_record(const helper_task& task) {
 }
 
 // States the beam keeps per length: a narrow beam (about a second of one core) for every S-box,
-// a wide one (about 15 s and 500 MB for PRINCE) where the constructive program is long, which
+// a wide one (about 15 s and 180 MB for PRINCE) where the constructive program is long, which
 // is where the search's members reach nothing.
 constexpr size_t narrow_beam = 5000;
 constexpr size_t wide_beam = 50000;

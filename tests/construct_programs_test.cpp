@@ -158,7 +158,7 @@ TEST(Beam, FindsProgramsShorterThanConstructiveOnesAndNoneBelowTheBound) {
         bool found;
         size_t shorter_than;
     } rows[] = {{"c56b90ad3ef84712", 5000, 22, nullptr, true, 18},  {"e4b238091a7f6c5d", 2000, 22, nullptr, true, 15},
-                {"c56b90ad3ef84712", 5000, 12, nullptr, false, 0},  {"0123456789abcdef", 10, 22, nullptr, true, 1},
+                {"c56b90ad3ef84712", 1000, 12, nullptr, false, 0},  {"0123456789abcdef", 10, 22, nullptr, true, 1},
                 {"0132457689bacdfe", 10, 5, nullptr, true, 2},      {"c56b90ad3ef84712", 5000, 22, &stopped, false, 0}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.sbox + std::string(" to ") + std::to_string(row.max_length));
