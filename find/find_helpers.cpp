@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "construct/construct.h"
+#include "construct/improve.h"
 #include "foundation/out_of_memory.h"
 #include "formats/program_record.h"
 #include "formats/tool.h"
@@ -27,6 +28,29 @@ std::string constructive_record(const helper_task& task) {
     if (computed_sbox(c.program, c.locks) != task.sbox)
         broken_invariant("the constructive program does not compute " + hex_text(task.sbox));
     return program_record(task.number, 0, search_program(c.program), c.locks, "", "");
+}
+
+// States the beam keeps per length: a narrow beam (about a second of one core) for every S-box,
+// a wide one (about 15 s and 180 MB for PRINCE) where the constructive program is long, which
+// is where the search's members reach nothing.
+constexpr size_t narrow_beam = 5000;
+constexpr size_t wide_beam = 50000;
+constexpr int wide_beam_from_length = 19;  // constructive programs of this length and longer
+
+std::string beam_record(const helper_task& task, const std::atomic<bool>* stop) {
+    beam_options o;
+    o.width = task.max_length + 1 >= wide_beam_from_length ? wide_beam : narrow_beam;
+    o.max_length = task.max_length;
+    o.stop = stop;
+    machine::program program;
+    std::array<int, 4> locks{};
+    if (!beam_program(task.sbox, o, program, locks)) return "";
+    shrink_options shrink;
+    shrink.seconds = unbounded;
+    shrink_program(program, locks, shrink);
+    if (computed_sbox(program, locks) != task.sbox)
+        broken_invariant("the beam's program does not compute " + hex_text(task.sbox));
+    return program_record(task.number, 0, search_program(program), locks, "", "");
 }
 
 std::string shrunk_record(const helper_task& task) {
@@ -54,7 +78,8 @@ std::string shrunk_record(const helper_task& task) {
 
 }  // namespace
 
-std::string perform_task(const helper_task& task) {
+std::string perform_task(const helper_task& task, const std::atomic<bool>* stop) {
+    if (task.beam) return beam_record(task, stop);
     return task.shrink ? shrunk_record(task) : constructive_record(task);
 }
 
@@ -75,7 +100,7 @@ void find_helpers::work() {
             continue;
         }
         try {
-            findings_.task_done(task, perform_task(task));
+            findings_.task_done(task, perform_task(task, &holding_));
         } catch (const std::exception& e) {
             broken_invariant(std::string("a helper task failed: ") + e.what());
         }

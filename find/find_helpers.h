@@ -1,7 +1,8 @@
 // The helpers of a find: threads of the find's own process that work off the portfolio's helper
-// tasks, a constructive program for each named S-box and its inverse first, then the shrink of
-// each member's record that the portfolio asks for. Both are bounded by state counts and run
-// to their end, never by time, so that a task gives the same program on any machine.
+// tasks, a constructive program for each named S-box and its inverse first, then the beam
+// search for those whose constructive program is long and the shrink of each member's record
+// that the portfolio asks for. All are bounded by state counts, never by time, so that a task
+// gives the same program on any machine; a find that stops ends a beam without a program.
 #pragma once
 
 #include <atomic>
@@ -11,10 +12,11 @@
 
 #include "find/portfolio.h"
 
-// The record a task makes: a constructive program for task.sbox, or task.program shrunk (empty
-// when the shrink gains nothing). Each program is run on all 16 inputs and must compute the
-// S-box asked for (the source record's S-box for a shrink).
-std::string perform_task(const helper_task& task);
+// The record a task makes: a constructive program for task.sbox, the beam search's program for
+// it (empty when the beam reaches none within task.max_length, or `stop` is set first), or
+// task.program shrunk (empty when the shrink gains nothing). Each program is run on all 16
+// inputs and must compute the S-box asked for (the source record's S-box for a shrink).
+std::string perform_task(const helper_task& task, const std::atomic<bool>* stop = nullptr);
 
 class find_helpers {
 public:

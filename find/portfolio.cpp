@@ -22,11 +22,12 @@
 namespace {
 
 
-// A record's rank: its kind (members' records, then shrunk ones, then constructive ones), then
-// its member and number (for a shrunk record, its source's; for a constructive one, the task's
-// number), so that earlier members name a program first.
+// A record's rank: its kind (members' records, then shrunk ones, constructive ones, the prove
+// members' and the beam's), then its member and number (for a shrunk record, its source's; for
+// a constructive or beam one, the constructive task's number), so that earlier members name a
+// program first.
 constexpr int number_bits = 32;
-constexpr int kind_shift = 62;
+constexpr int kind_shift = 61;
 constexpr uint64_t base_mask = (uint64_t(1) << kind_shift) - 1;
 
 uint64_t kind_rank(record_kind kind, uint64_t base) {
@@ -103,7 +104,7 @@ std::vector<std::string> code_file_names(const std::string& stem, const std::str
     return {stem + code_extension(lang)};
 }
 
-const char* const kind_names[4] = {"search", "shrunk", "constructive", "proved"};
+const char* const kind_names[5] = {"search", "shrunk", "constructive", "proved", "beam"};
 
 // Whether the program held for s is proven shortest: its length meets the bound.
 bool meets(const shortest& s, int bound) {
@@ -174,29 +175,49 @@ portfolio::portfolio(const find_definition& d)
                 tasks_.push_back(t);
             }
     constructed_.resize(tasks_.size(), nullptr);
+    beamed_.resize(tasks_.size(), nullptr);
 }
 
 bool portfolio::take_task(helper_task& task) {
     std::lock_guard<std::mutex> hold(lock_);
-    if (tasks_.empty()) return false;
-    task = std::move(tasks_.front());
-    tasks_.pop_front();
+    // One beam at a time, so that the members keep the other threads.
+    auto next = tasks_.begin();
+    while (next != tasks_.end() && next->beam && beams_running_ > 0) ++next;
+    if (next == tasks_.end()) return false;
+    task = std::move(*next);
+    tasks_.erase(next);
     tasks_running_++;
+    beams_running_ += task.beam;
     return true;
 }
 
 void portfolio::task_done(const helper_task& task, const std::string& result) {
     std::lock_guard<std::mutex> hold(lock_);
     tasks_running_--;
+    beams_running_ -= task.beam;
     const uint64_t rank = task.shrink ? kind_rank(record_kind::shrunk, task.source)
-                                      : kind_rank(record_kind::constructive, static_cast<uint64_t>(task.number));
+                          : kind_rank(task.beam ? record_kind::beam : record_kind::constructive,
+                                      static_cast<uint64_t>(task.number));
     const located_record* made = nullptr;
     if (!result.empty()) {
         take_helper_record(result, rank);
         made = &helper_records_.back();
     }
-    if (task.shrink) shrunk_[task.source] = made;
-    else constructed_[static_cast<size_t>(task.number - 1)] = made;
+    if (task.shrink) {
+        shrunk_[task.source] = made;
+    } else if (task.beam) {
+        beamed_[static_cast<size_t>(task.number - 1)] = made;
+    } else {
+        constructed_[static_cast<size_t>(task.number - 1)] = made;
+        // Each constructive program asks for the beam, for a program shorter than it.
+        const long length = made ? instruction_count(made->fields) : 0;
+        if (length > 0) {
+            helper_task beam = task;
+            beam.beam = true;
+            beam.max_length = static_cast<int>(length) - 1;
+            tasks_.push_back(beam);
+        }
+    }
     combine();
     reconcile_bounds();
     version_++;
@@ -204,7 +225,9 @@ void portfolio::task_done(const helper_task& task, const std::string& result) {
 
 long portfolio::tasks_left() const {
     std::lock_guard<std::mutex> hold(lock_);
-    return static_cast<long>(tasks_.size()) + tasks_running_;
+    // The beams queued count as one, the one that can run next, and none while one runs.
+    const long beams = std::count_if(tasks_.begin(), tasks_.end(), [](const helper_task& t) { return t.beam; });
+    return static_cast<long>(tasks_.size()) - beams + (beams > 0 && beams_running_ == 0) + tasks_running_;
 }
 
 long portfolio::tasks_running() const {
@@ -230,8 +253,9 @@ void portfolio::take_helper_record(const std::string& text, uint64_t rank) {
 
 void portfolio::combine() {
     results_ = search_results_;
-    for (const located_record* c : constructed_)
-        if (c) consider_record(*c, results_, accepted_);
+    for (const std::vector<const located_record*>* helped : {&constructed_, &beamed_})
+        for (const located_record* c : *helped)
+            if (c) consider_record(*c, results_, accepted_);
     for (const located_record* c : proved_) consider_record(*c, results_, accepted_);
     std::set<uint64_t> stepped;
     for (const auto& stairs : stairs_)
@@ -251,6 +275,7 @@ const located_record* portfolio::source_of(const located_record& r) const {
 std::string portfolio::source_text(const located_record& r) const {
     const record_kind kind = kind_of(r);
     if (kind == record_kind::constructive) return "constructive";
+    if (kind == record_kind::beam) return "beam search";
     if (kind == record_kind::proved)
         return "prove member " + std::to_string(member_of(r)) + " (length " +
                std::to_string(instruction_count(r.fields)) + ")";
@@ -459,7 +484,9 @@ member_plan portfolio::plan(long member) const {
 }
 
 member_plan portfolio::plan_of_holder(const shortest& s) const {
-    return s.holder && kind_of(*s.holder) != record_kind::constructive ? plan(member_of(*s.holder)) : member_plan{};
+    return s.holder && kind_of(*s.holder) != record_kind::constructive && kind_of(*s.holder) != record_kind::beam
+               ? plan(member_of(*s.holder))
+               : member_plan{};
 }
 
 bool portfolio::complete(long member) const {

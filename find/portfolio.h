@@ -4,7 +4,8 @@
 // is named, so the findings depend on the records taken and not on the order they came in.
 //
 // Besides the members' records the portfolio holds programs made by helper tasks (find_helpers.h):
-// for every named S-box and its inverse a constructive program, and the shrunk program of every
+// for every named S-box and its inverse a constructive program, then a program of the beam
+// search shorter than it where the beam reaches one (construct/improve.h), and the shrunk program of every
 // record that is shorter for some named S-box or inverse than every record of a lower member or
 // number (those records, few per S-box, depend on the records taken alone, not on their order).
 // Of programs as short, a member's record is named before a shrunk one, and a shrunk one before
@@ -39,12 +40,15 @@ struct member_report {
     long records = 0;       // records taken from it (numbers 1..records)
 };
 
-// Work for the helpers of a find: a constructive program for an S-box, or the shrink of a
-// record's program. Its result is the text of a record, empty when the shrink gained nothing.
+// Work for the helpers of a find: a constructive program for an S-box, a program of the beam
+// search shorter than the constructive one, or the shrink of a record's program. Its
+// result is the text of a record, empty when the shrink or the beam gained nothing.
 struct helper_task {
     bool shrink = false;
-    long number = 0;      // constructive: the task's number from 1; shrink: the record's
-    sbox_values sbox{};   // constructive: the S-box to compute
+    bool beam = false;
+    long number = 0;      // constructive and beam: the constructive task's number from 1; shrink: the record's
+    sbox_values sbox{};   // constructive and beam: the S-box to compute
+    int max_length = 0;   // beam: the longest program wanted (one less than the constructive one)
     uint64_t source = 0;  // shrink: the record's rank
     record program;       // shrink: the record
 };
@@ -110,7 +114,8 @@ public:
     // The next helper task, taken off the queue (false when there is none), and its result.
     bool take_task(helper_task& task);
     void task_done(const helper_task& task, const std::string& result);
-    // Helper tasks queued or running, and running.
+    // Helper tasks that can run now or run (the beam tasks queued count as one, and as none
+    // while one runs), and running.
     long tasks_left() const;
     long tasks_running() const;
 
@@ -186,9 +191,11 @@ private:
     std::vector<const located_record*> proved_;  // the prove members' programs
 
     std::vector<const located_record*> constructed_;        // per constructive task, once done
+    std::vector<const located_record*> beamed_;             // per constructive task, its beam's program
     std::map<uint64_t, const located_record*> shrunk_;      // by the source's rank; null: not shorter
     std::deque<helper_task> tasks_;
     long tasks_running_ = 0;
+    long beams_running_ = 0;  // beam tasks running: at most one
     std::vector<std::string> code_names_;  // the C identifier of each named S-box
     std::vector<std::string> code_languages_;  // languages written beside C
     std::map<long, member_report> members_;
@@ -225,7 +232,7 @@ std::string foreign_code_file(const find_definition& d, const std::string& dir,
 // The member and record number of a record a portfolio took (for a shrunk record, of the
 // record it was made from).
 long member_of(const located_record& r);
-// How a record a portfolio holds came: from a member's pass, shrunk, constructive, or from a
-// prove member.
-enum class record_kind { search = 0, shrunk = 1, constructive = 2, proved = 3 };
+// How a record a portfolio holds came: from a member's pass, shrunk, constructive, from a
+// prove member, or from the beam search.
+enum class record_kind { search = 0, shrunk = 1, constructive = 2, proved = 3, beam = 4 };
 record_kind kind_of(const located_record& r);

@@ -7,8 +7,8 @@
 
 #include "analysis/shortest.h"
 
-// "search", "shrunk", "constructive", "proved": a record_kind's name in find.json.
-extern const char* const kind_names[4];
+// "search", "shrunk", "constructive", "proved", "beam": a record_kind's name in find.json.
+extern const char* const kind_names[5];
 // Whether the program held meets the bound (a bound of -1: none).
 bool meets(const shortest& s, int bound);
 // The end of the first line of an S-box's C file, after its name.

@@ -36,12 +36,14 @@ std::string member_text(const shortest& s) {
     if (!s.holder) return "-";
     const record_kind kind = kind_of(*s.holder);
     if (kind == record_kind::constructive) return "c";
+    if (kind == record_kind::beam) return "b";
     if (kind == record_kind::proved) return "p" + std::to_string(member_of(*s.holder));
     return std::to_string(member_of(*s.holder)) + (kind == record_kind::shrunk ? "s" : "");
 }
 
 std::string number_text(const shortest& s) {
-    return s.holder && kind_of(*s.holder) != record_kind::constructive && kind_of(*s.holder) != record_kind::proved
+    return s.holder && kind_of(*s.holder) != record_kind::constructive && kind_of(*s.holder) != record_kind::proved &&
+                   kind_of(*s.holder) != record_kind::beam
                ? std::to_string(s.holder->fields.number)
                : "-";
 }
@@ -50,6 +52,13 @@ bool any_helper_holds(const std::vector<named_result>& results) {
     for (const named_result& n : results)
         for (const shortest* s : {&n.direct, &n.of_inverse})
             if (s->holder && kind_of(*s->holder) != record_kind::search) return true;
+    return false;
+}
+
+bool any_beam_holds(const std::vector<named_result>& results) {
+    for (const named_result& n : results)
+        for (const shortest* s : {&n.direct, &n.of_inverse})
+            if (s->holder && kind_of(*s->holder) == record_kind::beam) return true;
     return false;
 }
 
@@ -93,7 +102,7 @@ void write_shortest(json_writer& json, const shortest& s, const std::string& cod
     if (kind == record_kind::proved) {
         for (const char* key : {"member", "record", "file", "seed", "max_length", "deadlines"}) json.key(key).null();
         json.key("prove_member").value(member_of(*s.holder));
-    } else if (kind == record_kind::constructive) {
+    } else if (kind == record_kind::constructive || kind == record_kind::beam) {
         for (const char* key : {"member", "record", "file", "seed", "max_length", "deadlines"}) json.key(key).null();
     } else {
         json.key("member").value(plan.member);
@@ -127,6 +136,7 @@ void write_shortest(json_writer& json, const shortest& s, const std::string& cod
 std::string code_source(const located_record& r) {
     const record_kind kind = kind_of(r);
     if (kind == record_kind::constructive) return "a constructive program";
+    if (kind == record_kind::beam) return "the beam search";
     if (kind == record_kind::proved) return "prove member " + std::to_string(member_of(r));
     return "member " + std::to_string(member_of(r)) + ", record " + std::to_string(r.fields.number) +
            (kind == record_kind::shrunk ? ", shrunk" : "");
@@ -199,6 +209,7 @@ std::string portfolio::text() const {
     if (any_helper_holds(results_))
         out << "(member c: a constructive program; 3s: a record of member 3, shrunk; p3: the program of prove "
                "member 3)\n";
+    if (any_beam_holds(results_)) out << "(member b: a program of the beam search)\n";
     std::string wirings;
     for (size_t i = 0; i < results_.size(); i++) {
         const named_result& n = results_[i];

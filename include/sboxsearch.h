@@ -326,7 +326,7 @@ using find_options = std::map<std::string, std::string>;
 std::vector<option_help> find_option_list();
 
 // The program a find holds for an S-box (or its inverse): its length (a not per constant bit
-// included), how it was found ("search", "shrunk", "constructive" or "proved"), its
+// included), how it was found ("search", "shrunk", "constructive", "proved" or "beam"), its
 // instructions as the record holds them, and the bound proven for the S-box (-1: none);
 // shortest when they meet.
 class found_program {

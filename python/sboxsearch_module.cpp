@@ -605,7 +605,7 @@ void define_find(py::module_& m) {
     py::class_<sb::found_program>(
         m, "FoundProgram",
         "The program a find holds for an S-box (or its inverse): length (None while none is found), how\n"
-        "(search, shrunk, constructive or proved), program, lower_bound (None: none proven), shortest,\n"
+        "(search, shrunk, constructive, proved or beam), program, lower_bound (None: none proven), shortest,\n"
         "code(lang) as emit writes it, and inverse, the same for the inverse.")
         .def_property_readonly("sbox", [](const sb::found_program& p) { return sb::hex(p.values); })
         .def_readonly("name", &sb::found_program::name)

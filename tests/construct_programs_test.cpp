@@ -1,6 +1,7 @@
 // Constructed programs compute the S-box (or inverse) they claim, on the bundled cipher S-boxes
 // and a seeded sample of random ones, by either method; the shrinker keeps a program's output
-// words and never lengthens it.
+// words and never lengthens it; the beam search's programs compute their S-boxes and beat the
+// constructive ones.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 
 #include "child_process.h"
 #include "construct/construct.h"
+#include "construct/improve.h"
 #include "include/sboxsearch.h"
 #include "formats/program_record.h"
 #include "formats/record.h"
@@ -142,6 +144,38 @@ TEST(Shrink, KeepsTheOutputsAndNeverLengthens) {
         std::array<int, 4> locks = row.locks;
         EXPECT_THROW(shrink_program(program, locks, {}), sboxsearch::error);
     }
+}
+
+TEST(Beam, FindsProgramsShorterThanConstructiveOnesAndNoneBelowTheBound) {
+    // S-box, width, longest program wanted, whether one is found, and the length it must beat
+    // (PRESENT's and Piccolo's constructive programs take 18 and 15; the proven bound of
+    // PRESENT in any input order is 13, so nothing of 12 or fewer exists; a stop finds nothing).
+    std::atomic<bool> stopped{true};
+    const struct {
+        const char* sbox;
+        size_t width;
+        int max_length;
+        const std::atomic<bool>* stop;
+        bool found;
+        size_t shorter_than;
+    } rows[] = {{"c56b90ad3ef84712", 5000, 22, nullptr, true, 18},  {"e4b238091a7f6c5d", 2000, 22, nullptr, true, 15},
+                {"c56b90ad3ef84712", 1000, 12, nullptr, false, 0},  {"0123456789abcdef", 10, 22, nullptr, true, 1},
+                {"0132457689bacdfe", 10, 5, nullptr, true, 2},      {"c56b90ad3ef84712", 5000, 22, &stopped, false, 0}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.sbox + std::string(" to ") + std::to_string(row.max_length));
+        const sbox_values s = parse_sbox_text(row.sbox, "row", true);
+        machine::program program;
+        std::array<int, 4> locks{};
+        ASSERT_EQ(beam_program(s, {row.width, row.max_length, row.stop}, program, locks), row.found);
+        if (!row.found) continue;
+        EXPECT_TRUE(runs_on_the_machine(program));
+        EXPECT_EQ(computed_sbox(program, locks), s);
+        EXPECT_LT(program.size(), row.shorter_than);
+    }
+    machine::program program;
+    std::array<int, 4> locks{};
+    EXPECT_THROW(beam_program(sbox_table{0, 0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, {}, program, locks),
+                 sboxsearch::error);
 }
 
 }  // namespace

@@ -36,6 +36,7 @@ set(slow_tests
     "^Find\\.RefusesBadOptionsAndDirectories$"
     "^FindHelpers\\.ShrunkAndConstructiveProgramsInEveryOrder$"  # 39, 73
     "^Construct\\.EveryProgramComputesWhatItClaims$" "^ConstructCommand\\.RecordsPassCheckEmitAndShrink$"  # 37, 77
+    "^Beam\\.FindsProgramsShorterThanConstructiveOnesAndNoneBelowTheBound$"                          # 3
     "^Resume\\.(GoesOnFromWithinAPass|OutputThatLostItsEndStartsTheRunAgain)$"                        # 106, 15
     "^Resume\\.RecordsAreNotOverwrittenSilently$"                                                     # 4
     "^ClusterJobs\\.(FailuresEndTheJobWithOneLine|FindStoppedByCtrlCSaysHowToGoOn)$"                 # 11, 9

@@ -127,27 +127,27 @@ TEST(Find, RaisedMemberReachesWhatTheDefaultsCannot) {
     EXPECT_EQ(found.kind, json_value::number);
     EXPECT_GT(found.count, members[0]["pass_seconds"].count);
     EXPECT_LT(found.count, seconds);
-    // PRINCE, which no member reaches, and its inverse have constructive programs, taken during
-    // the run; the table's lengths are their instructions.
+    // PRINCE, which no member reaches, and its inverse have the beam search's programs (shorter
+    // than the constructive ones), taken during the run; the table's lengths are their instructions.
     std::string row = "PRINCE      bf32ac916780e5d4  ";
     for (const auto& [which, width] : {std::pair<const char*, size_t>{"shortest", 5}, {"inverse_shortest", 9}}) {
         const json_value& p = json["sboxes"][1][which];
-        EXPECT_EQ(p["how"].text, "constructive") << which;
+        EXPECT_EQ(p["how"].text, "beam") << which;
         EXPECT_EQ(p["member"].kind, json_value::null_value) << which;
         EXPECT_EQ(p["length"].integer(), static_cast<long>(p["program"].items.size())) << which;
         EXPECT_EQ(p["found_seconds"].kind, json_value::number) << which;
         EXPECT_LT(p["found_seconds"].count, seconds) << which;
         const std::string length = std::to_string(p["length"].integer());
-        row += length + std::string(width - length.size(), ' ') + "c       -       ";
+        row += length + std::string(width - length.size(), ' ') + "b       -       ";
     }
     row += std::to_string(json["sboxes"][1]["sum"].integer()) + "\n";
     EXPECT_NE(text.find(row), std::string::npos) << row << text;
-    EXPECT_NE(text.find("\nPRINCE: constructive, in PRINCE.c\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("\nPRINCE inverse: constructive, in PRINCE.c\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nPRINCE: beam search, in PRINCE.c\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nPRINCE inverse: beam search, in PRINCE.c\n"), std::string::npos) << text;
     // C for both S-boxes and their inverses; the code computes their tables.
     EXPECT_EQ(mismatches(f.dir, f.dir + "/find/Midori_Sb0.c", "Midori_Sb0", "cad3ebf789150246"), "0 0 2\n");
     EXPECT_EQ(mismatches(f.dir, f.dir + "/find/PRINCE.c", "PRINCE", "bf32ac916780e5d4"), "0 0 2\n");
-    EXPECT_NE(read_file(f.dir + "/find/PRINCE.c").find(": a constructive program, "), std::string::npos);
+    EXPECT_NE(read_file(f.dir + "/find/PRINCE.c").find(": the beam search, "), std::string::npos);
     // Member 5's directory is an ordinary search directory, and report agrees over the members.
     const std::string member = f.dir + "/find/members/5/";
     EXPECT_EQ(sbtool({"check", "--targets", member + "sb2.txt", member + "prgs1b.txt"}).status, 0);
@@ -326,6 +326,11 @@ TEST(FindHelpers, ShrunkAndConstructiveProgramsInEveryOrder) {
     const auto work = [&results](portfolio& p) {
         helper_task t;
         while (p.take_task(t)) {
+            // The beams (which reach 13 here) find nothing, so that the others are named.
+            if (t.beam) {
+                p.task_done(t, "");
+                continue;
+            }
             const std::string key =
                 (t.shrink ? "shrink " : "construct ") + std::to_string(t.shrink ? t.source : t.number);
             if (!results.count(key)) results[key] = perform_task(t);

@@ -267,7 +267,7 @@ def test_a_find_gives_checked_programs_with_their_bounds_and_ends_when_cancelled
     [found] = finder.run(on_change=heard.append)
     assert heard and {p.name for p in heard[-1]} == {"PRESENT"}
     for p, sbox in [(found, PRESENT), (found.inverse, sb.hex(sb.analyze(PRESENT).inverse))]:
-        assert p.sbox == sbox and p.found and p.how in ("search", "shrunk", "constructive", "proved")
+        assert p.sbox == sbox and p.found and p.how in ("search", "shrunk", "constructive", "proved", "beam")
         assert p.lower_bound is not None and p.lower_bound <= p.length == len(p.program) and p.shortest == (
             p.lower_bound == p.length)
         assert "(0x%s)" % sbox in p.code("c") and "<svg" in p._repr_html_()
