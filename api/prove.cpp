@@ -1,10 +1,13 @@
 // The library's proof: sboxsearch::proof runs the prover's proof object, its options read
 // through the same table as sbtool prove's.
 #include <atomic>
+#include <cstdio>
 
 #include "include/sboxsearch.h"
 #include "formats/tool.h"
 #include "foundation/init.h"
+#include "formats/program_record.h"
+#include "machine/instruction.h"
 #include "prove/proof.h"
 
 namespace sboxsearch {
@@ -49,6 +52,32 @@ std::vector<sourced_sbox> sboxes_of(const std::vector<sbox>& sboxes, const std::
 }
 
 }  // namespace
+
+std::string proof_result::code(const std::string& lang) const {
+    if (shortest < 0) throw error(status_bad_data, "no program has been found for " + (name.empty() ? hex(values) : name));
+    machine::program p;
+    for (const std::string& text : program) {
+        machine::instruction x{};
+        if (!machine::parse(text, x)) throw error(status_bad_data, "\"" + text + "\" is no instruction of the machine");
+        p.push_back(x);
+    }
+    // The output registers, as "computes" names them: "..., output bits 0..3 in registers 3,1,0,2".
+    std::array<int, 4> locks{};
+    const size_t at = computes.rfind(' ');
+    if (at == std::string::npos || std::sscanf(computes.c_str() + at + 1, "%d,%d,%d,%d", &locks[0], &locks[1], &locks[2],
+                                               &locks[3]) != 4)
+        throw error(status_bad_data, "\"" + computes + "\" names no output registers");
+    const std::string record = program_record(1, 0, search_program(p), locks, "", "");
+    emit_options o;
+    o.lang = lang;
+    o.sbox = hex(values);
+    try {
+        return emit(record, o);
+    } catch (const error&) {
+        o.inverse = true;  // the program computes the inverse, which the proof counted
+        return emit(record, o);
+    }
+}
 
 std::vector<option_help> prove_option_list() {
     std::vector<option_help> list;

@@ -284,6 +284,11 @@ struct proof_result {
     std::vector<std::string> program;  // the shortest program, "xor 0,1", ... (empty: none yet)
     std::string computes;              // the variant it computes, and its output registers
     std::vector<proof_length> lengths;
+
+    // The shortest program as code in a language of emit ("c", "avx2", "svg", ...), wired to
+    // compute this S-box (or its inverse, when the program computes the inverse); the library's
+    // error while no program is found.
+    std::string code(const std::string& lang = "c") const;
 };
 
 // How a proof ended: each S-box in the order given.

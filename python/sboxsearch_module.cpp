@@ -488,10 +488,10 @@ std::string proof_html(const sb::proof_result& r) {
     for (char c : name) safe += c == '<' ? "&lt;" : c == '>' ? "&gt;" : c == '&' ? "&amp;" : std::string(1, c);
     std::string html = "<div><b>" + safe + "</b>: lower bound " + std::to_string(r.lower_bound) + ", shortest " +
                        (r.shortest < 0 ? std::string("unknown") : std::to_string(r.shortest));
-    if (!r.program.empty()) {
-        html += "<pre>";
-        for (const std::string& x : r.program) html += x + "\n";
-        html += "</pre>";
+    if (r.shortest >= 0) {
+        const std::string svg = r.code("svg");
+        const size_t start = svg.find("<svg");
+        if (start != std::string::npos) html += "<br>" + svg.substr(start);
     }
     return html + "</div>";
 }
@@ -519,6 +519,9 @@ void define_prove(py::module_& m) {
         .def_readonly("program", &sb::proof_result::program)
         .def_readonly("computes", &sb::proof_result::computes)
         .def_readonly("lengths", &sb::proof_result::lengths)
+        .def("code", &sb::proof_result::code, py::arg("lang") = "c",
+             "The shortest program as code in a language of emit, wired to compute the S-box (or its inverse,\n"
+             "when the program found computes the inverse).")
         .def("_repr_html_", &proof_html)
         .def("__repr__", [](const py::handle& self) {
             return fields_repr(self, "ProofResult", {"sbox", "name", "lower_bound", "shortest", "program"});

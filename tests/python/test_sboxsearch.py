@@ -243,6 +243,11 @@ def test_a_proof_is_sbtools_and_ends_when_cancelled(tmp_path):
     assert [e["name"] for e in ours["sboxes"]] == ["PRESENT", "Piccolo"] and proof[0].lower_bound == 10
     one = sb.prove("0123456789abcdef")
     assert (one.lower_bound, one.shortest, one.program) == (0, 0, []) and "shortest 0" in one._repr_html_()
+    not0 = sb.prove("1032547698badcfe")
+    assert (not0.shortest, not0.program) == (1, ["not 0"]) and "<svg" in not0._repr_html_()
+    assert "(0x1032547698badcfe): record 1, 1 instructions" in not0.code("c")
+    with pytest.raises(sb.Error, match="no program has been found"):
+        proof[0].code()
     # Cancelled from another thread: it ends soon, with what it had decided.
     prover, heard = sb.Prover(PRESENT, threads=1), []
     threading.Timer(1.0, prover.cancel).start()
