@@ -82,7 +82,9 @@ uint64_t key_of(const beam_state& s) {
         if (s.fixed >> r & 1) h = (h ^ s.reg[r]) * 0x100000001b3ull + uint64_t(r);
         else free_words[n++] = (s.defined >> r & 1) ? uint32_t(s.reg[r]) + 1 : 0;
     }
-    std::sort(free_words, free_words + n);
+    // At most five words: an insertion sort.
+    for (int k = 1; k < n; ++k)
+        for (int j = k; j > 0 && free_words[j - 1] > free_words[j]; --j) std::swap(free_words[j - 1], free_words[j]);
     for (int k = 0; k < n; ++k) h = (h ^ free_words[k]) * 0x100000001b3ull + 7;
     return h;
 }

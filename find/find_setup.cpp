@@ -100,9 +100,7 @@ const std::vector<find_option> table = {
     {"resume", nullptr,
      "go on with the find in DIR (its S-boxes, variants and limits are kept\n"
      "there in sboxes.txt, variants.txt and limits.txt)",
-     [](find_options& o, const std::string& t) {
-         o.resume = true;
-     }},
+     [](find_options& o, const std::string&) { o.resume = true; }},
 };
 
 const char* const files_help =

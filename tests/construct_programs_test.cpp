@@ -45,8 +45,7 @@ bool runs_on_the_machine(const machine::program& program) {
     int defined = 15;
     for (const machine::instruction& x : program) {
         const int reads = x.op == machine::opcode::mov_op ? 1 << x.s : x.op == machine::opcode::not_op ? 1 << x.d : 1 << x.d | 1 << x.s;
-        if (x.op < machine::opcode::or_op || x.op > machine::opcode::not_op || x.d < 0 || x.d > 4 || x.s < 0 || x.s > 4 ||
-            (reads & defined) != reads)
+        if (static_cast<int>(x.op) >= machine::opcode_count || x.d > 4 || x.s > 4 || (reads & defined) != reads)
             return false;
         defined |= 1 << x.d;
     }
