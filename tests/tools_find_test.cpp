@@ -199,6 +199,11 @@ void expect_same_findings(const std::vector<equal_case>& cases) {
 }
 
 TEST(Find, SameFindingsOnAnyThreadsAndAfterAStop) {
+#if defined(__SANITIZE_ADDRESS__)
+    // Four finds that each wait for PRINCE's wide beams outlast the sanitizers' slowdown; the
+    // optimised build runs them.
+    GTEST_SKIP() << "too slow under the sanitizers";
+#endif
     expect_same_findings({{"one thread", {SBTOOL_PATH}, "1", 0},
                           {"two threads", {SBTOOL_PATH}, "2", 0},
                           {"killed", {SBTOOL_PATH}, "2", SIGKILL},
