@@ -75,9 +75,9 @@ struct option_row {
 // The table for parse_command_line.
 template <class Options>
 std::vector<option_spec> option_specs(const std::vector<option_row<Options>>& table) {
-    std::vector<option_spec> specs;
-    for (const option_row<Options>& row : table) specs.push_back({row.flag, row.value_name});
-    return specs;
+    std::vector<option_spec> accepted;
+    for (const option_row<Options>& row : table) accepted.push_back({row.flag, row.value_name});
+    return accepted;
 }
 
 // The help lines of every option of the table.
