@@ -142,9 +142,6 @@ public:
     // is set; the files are written after every length.
     proof_result run(const proof_hooks& hooks = {});
 
-    const proof_options& options() const { return options_; }
-    const proof_file& file() const { return file_; }
-
 private:
     proof_options options_;
     proof_file file_;

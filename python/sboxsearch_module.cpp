@@ -452,13 +452,11 @@ public:
                 });
             },
             [&] { proof_->cancel(); });
-        summary_ = summary;
         if (single_) return py::cast(summary.sboxes.front());
         return py::cast(summary.sboxes);
     }
 
     void cancel() { proof_->cancel(); }
-    const sb::proof_summary& summary() const { return summary_; }
 
 private:
     std::unique_ptr<sb::proof> proof_;
